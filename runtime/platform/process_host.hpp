@@ -1,0 +1,46 @@
+// ProcessHost: the process the program runs in: its environment, standard streams, child
+// programs, replacement by another program, timed pauses and its end.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrova {
+
+enum class ChildOutcome {
+    Ran,         // started and waited for; its status is not looked at
+    NotStarted,  // missing, not executable, or refused
+    NoMemory,    // the system had no memory to start it
+};
+
+class ProcessHost {
+public:
+    virtual ~ProcessHost() = default;
+
+    virtual std::optional<std::string> environment(std::string_view name) = 0;
+
+    // Whether standard input / standard output is a terminal (not a file or a pipe).
+    virtual bool standardInputIsConsole() = 0;
+    virtual bool standardOutputIsConsole() = 0;
+    // Writes to standard output as it is (used when it is not the terminal).
+    virtual void writeStandardOutput(std::string_view bytes) = 0;
+
+    // Starts `program` with `arguments` (argv[1] onwards) and the program's environment and
+    // waits for it. While it runs, SIGINT and SIGQUIT are the child's alone.
+    virtual ChildOutcome runChild(const std::string& program,
+                                  const std::vector<std::string>& arguments) = 0;
+
+    // Replaces the process by the program at the host path, with the running program's own
+    // arguments (argv[1] onwards) and environment. Returns only on failure, with errno.
+    virtual int replaceWith(const std::string& hostPath) = 0;
+
+    // Holds the program for a fixed time.
+    virtual void pauseMs(int milliseconds) = 0;
+
+    // Ends the process with the status. The caller has given the terminal back first.
+    [[noreturn]] virtual void exit(int status) = 0;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,32 @@
+// Terminal: where the screen model is shown. The only implementations are the POSIX backend
+// (runtime/platform/posix_terminal.*) and the memory terminal of the tests.
+#pragma once
+
+#include <optional>
+
+#include "runtime/platform/cell_grid.hpp"
+
+namespace kestrova {
+
+class Terminal {
+public:
+    virtual ~Terminal() = default;
+    // Makes the terminal show the grid and its cursor: one frame, only what changed since the
+    // last one (everything after invalidate()).
+    virtual void present(const CellGrid& grid) = 0;
+    // The next present() repaints all cells.
+    virtual void invalidate() = 0;
+    // Sounds the bell with the next frame.
+    virtual void bell() = 0;
+    // Where the terminal's own cursor stands now (after a child program wrote to it), 1-based;
+    // nullopt when there is no terminal or it does not answer.
+    virtual std::optional<Position> cursorPosition() = 0;
+    // Gives the terminal back as the user had it, for a child program; resume() takes it
+    // again (raw mode, and a full repaint at the next frame).
+    virtual void suspend() = 0;
+    virtual void resume() = 0;
+    // Gives the terminal back for good: program end and hand-off. Idempotent.
+    virtual void release() = 0;
+};
+
+}  // namespace kestrova
