@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -23,12 +22,25 @@ std::string_view errorMessage(int number);
 // The call-site address as printed in the report: two groups of four upper-case hex digits.
 std::string formatAddress(std::uint32_t site);
 
-// The site value of a source location (file base name and line).
-std::uint32_t siteOf(const std::source_location& where);
+// Where a call was made, filled in by the compiler at the call. Stands in for
+// std::source_location, which clang 14 with libstdc++ (the fuzz build) does not provide.
+struct CallSite {
+    const char* file = "";
+    std::uint_least32_t line = 0;
+    static constexpr CallSite current(const char* file = __builtin_FILE(),
+                                      std::uint_least32_t line = __builtin_LINE()) {
+        return CallSite{file, line};
+    }
+};
+
+// The site value of a call site (file base name and line).
+std::uint32_t siteOf(const CallSite& where);
+// The same from a file name and line; only the base name counts, so the directory a build
+// was made in never changes an address.
+std::uint32_t siteOf(std::string_view fileName, std::uint_least32_t line);
 
 // Throws RunTimeError for the number, with the caller's site. Nothing in the guide catches it:
 // each program's main hands it to reportFatal.
-[[noreturn]] void raiseError(int number,
-                             std::source_location where = std::source_location::current());
+[[noreturn]] void raiseError(int number, CallSite where = CallSite::current());
 
 }  // namespace kestrova

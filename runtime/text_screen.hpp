@@ -63,9 +63,20 @@ public:
     std::uint8_t attribute() const { return attribute_; }
     bool colourOn() const { return colourOn_; }
 
+    // True for the bytes that act on the screen instead of showing a glyph
+    // (7, 9, 10, 11, 12, 13, 28-31).
+    static bool isControl(std::uint8_t byte);
+
 private:
     void scroll();
     void recomputeAttribute();
+    // Stores a glyph at the cursor after taking a pending wrap; the cursor moves on one column.
+    void putGlyph(std::uint8_t byte);
+    void blankRows(int firstRow, int lastRow);
+    void moveRight();
+    void moveLeft();
+    void moveUp();
+    void moveDown();
 
     CellGrid grid_{};
     int foreground_ = 7;
