@@ -1,5 +1,5 @@
 // Terminal: where the screen model is shown. The only implementations are the POSIX backend
-// (runtime/platform/posix_terminal.*) and the memory terminal of the tests.
+// (runtime/platform/posix_console.*) and the memory terminal of the tests.
 #pragma once
 
 #include <optional>

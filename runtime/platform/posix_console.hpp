@@ -1,0 +1,92 @@
+// PosixConsole: the real terminal and keyboard of a POSIX process: raw mode and its restoration
+// on every way out, frames in one write each, keys from standard input. One per process.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "runtime/platform/cell_grid.hpp"
+#include "runtime/platform/frame_encoder.hpp"
+#include "runtime/platform/key_decoder.hpp"
+#include "runtime/platform/keyboard.hpp"
+#include "runtime/platform/terminal.hpp"
+
+namespace kestrova {
+
+class PosixConsole : public Terminal, public Keyboard {
+public:
+    // Finds the terminal to draw on (standard output when it is one, else /dev/tty, else
+    // none), puts it in raw mode and installs the handlers that give it back on a signal.
+    PosixConsole();
+    // Gives the terminal back (release()).
+    ~PosixConsole() override;
+    PosixConsole(const PosixConsole&) = delete;
+    PosixConsole& operator=(const PosixConsole&) = delete;
+
+    // Terminal. present() sends one frame in one write; with no terminal it does nothing, and
+    // in a window smaller than 80x25 it shows a notice instead until the window is larger.
+    void present(const CellGrid& grid) override;
+    void invalidate() override;
+    void bell() override;
+    // Asks the terminal (ESC [ 6 n) and waits up to cursorReportTimeoutMs for the answer;
+    // keys typed meanwhile are kept. Row and column are at most 25 and 80.
+    std::optional<Position> cursorPosition() override;
+    void suspend() override;
+    void resume() override;
+    void release() override;
+
+    // Keyboard. From a terminal, keys decoded from its sequences (a lone Esc after
+    // KeyDecoder::escapeTimeoutMs); from a file or pipe, one Byte key per byte. A resize is
+    // handled while waiting.
+    Key nextKey() override;
+    void discardPending() override;
+
+    // Whether there is a terminal to draw on, and whether keys come from one.
+    bool hasDisplay() const { return displayFd_ >= 0; }
+    bool inputIsTerminal() const { return inputIsTerminal_; }
+
+    static constexpr int cursorReportTimeoutMs = 200;
+
+private:
+    void enterRawMode();
+    void leaveRawMode();
+    void installHandlers();
+    void restoreHandlers();
+    // Takes what the signal handlers wrote to the wake pipe; repaints when asked to.
+    void takeSignals(bool repaint);
+    void measureWindow();
+    void repaint();
+    void writeFrame(const std::string& bytes);
+    std::optional<Key> takeBufferedKey();
+    void waitForInput();
+    void readInput(int fd, KeyDecoder& decoder);
+
+    int displayFd_ = -1;
+    bool ownsDisplayFd_ = false;
+    bool inputIsTerminal_ = false;
+    int wakeReadFd_ = -1;  // the self-pipe the SIGWINCH and SIGCONT handlers write to
+    int wakeWriteFd_ = -1;
+    bool handlersInstalled_ = false;
+    bool suspended_ = false;
+    bool released_ = false;
+    bool windowTooSmall_ = false;
+    bool noticeShown_ = false;
+    int windowColumns_ = 0;
+    int windowRows_ = 0;
+
+    FrameEncoder::Options options_;  // from the locale and the environment
+    FrameEncoder encoder_;
+    KeyDecoder decoder_;
+    CellGrid lastGrid_{};
+    bool hasGrid_ = false;
+
+    // Standard input when it is not a terminal: read in chunks, handed out a byte at a time.
+    std::array<unsigned char, 4096> inputBuffer_{};
+    std::size_t inputLength_ = 0;
+    std::size_t inputPosition_ = 0;
+    bool inputEnded_ = false;
+};
+
+}  // namespace kestrova
