@@ -1,0 +1,194 @@
+// runListing and runAirportsPage: the one listing engine and the airports introduction page.
+// Never catches a run-time error and never tests for a failure: the run-time layer raises them.
+#include "listings/run_listing.hpp"
+
+#include <array>
+#include <cassert>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "listings/theater_transport.hpp"
+#include "runtime/runtime.hpp"
+
+namespace kestrova {
+namespace {
+
+constexpr std::string_view promptLine = "Press any key to continue . . .";
+constexpr std::string_view separatorLine =
+    "----------------------------------------------------------------------";
+static_assert(separatorLine.size() == 70);
+
+constexpr int bannerRow = 2;
+constexpr int bannerColumn = 10;
+constexpr int bannerColour = 12;
+constexpr int textColour = 10;
+constexpr int promptColour = 14;
+
+constexpr std::array<FileRole, fileRoleCount> openingOrder{FileRole::Name, FileRole::Address,
+                                                           FileRole::Phone, FileRole::Note};
+
+// Opens every present file on its channel, then performs the read statements in order. Record
+// k gets the k-th field read from each file.
+std::vector<ListingRecord> loadRecords(Runtime& runtime, const ListingDef& def) {
+    for (FileRole role : openingOrder)
+        if (def.hasFile(role)) runtime.channels.openInput(def.channelOf(role), def.file(role));
+
+    const auto count = static_cast<std::size_t>(def.recordCount);
+    std::array<std::vector<std::string>, fileRoleCount> columns;
+    std::array<std::size_t, fileRoleCount> fieldsRead{};
+    for (FileRole role : openingOrder)
+        if (def.hasFile(role)) columns[static_cast<std::size_t>(role)].resize(count);
+    for (const ReadStep& step : def.readPlan) {
+        const auto r = static_cast<std::size_t>(step.file);
+        const auto n = static_cast<std::size_t>(step.fieldCount);
+        runtime.channels.readFields(def.channelOf(step.file),
+                                    std::span(columns[r]).subspan(fieldsRead[r], n));
+        fieldsRead[r] += n;
+    }
+
+    std::vector<ListingRecord> records(count);
+    auto take = [&](FileRole role, std::size_t k) -> std::string {
+        auto& column = columns[static_cast<std::size_t>(role)];
+        return column.empty() ? std::string{} : std::move(column[k]);
+    };
+    for (std::size_t k = 0; k < count; ++k)
+        records[k] = ListingRecord{take(FileRole::Name, k), take(FileRole::Address, k),
+                                   take(FileRole::Phone, k), take(FileRole::Note, k)};
+    return records;
+}
+
+// Row 1 empty, the banner on row 2 from column 10 in colour 12.
+void printBanner(TextScreen& screen, std::string_view banner) {
+    screen.lineEnd();
+    screen.locate(bannerRow, bannerColumn);
+    screen.setColor(bannerColour);
+    screen.printText(banner, true);
+}
+
+// Colour 10 and an empty row, then the subtitle and the header, each followed by an empty row.
+void printFrameBelowBanner(TextScreen& screen, const ListingDef& def) {
+    screen.setColor(textColour);
+    screen.lineEnd();
+    if (!def.subtitle.empty()) {
+        screen.printText(def.subtitle, true);
+        screen.lineEnd();
+    }
+    if (def.hasHeader) {
+        screen.printText(def.kindLabel, false);
+        if (def.lineForm != LineForm::NamePhone) {
+            screen.tab(def.addressColumn);
+            screen.printText("Address", false);
+        }
+        screen.tab(def.phoneColumn);
+        screen.printText("Phone", true);
+        screen.lineEnd();
+    }
+}
+
+// The record line by the line form, the note line when the listing has notes, the separator.
+// Fields are printed as read; where each lands follows from the screen's fit and tab rules.
+void printRecordBlock(TextScreen& screen, const ListingDef& def, const ListingRecord& record) {
+    screen.printText(record.name, false);
+    screen.tab(def.addressColumn);
+    switch (def.lineForm) {
+    case LineForm::NameAddressPhone:
+        screen.printText(record.address, false);
+        screen.tab(def.phoneColumn);
+        screen.printText(record.phone, true);
+        break;
+    case LineForm::NameAddress:
+        screen.printText(record.address, true);
+        break;
+    case LineForm::NamePhone:
+        screen.tab(def.phoneColumn);
+        screen.printText(record.phone, true);
+        break;
+    }
+    if (def.hasFile(FileRole::Note)) screen.printText(record.note, true);
+    screen.printText(separatorLine, true);
+}
+
+void printRecordBlocks(TextScreen& screen, const ListingDef& def,
+                       std::span<const ListingRecord> records) {
+    for (const ListingRecord& record : records) printRecordBlock(screen, def, record);
+}
+
+}  // namespace
+
+void runListing(Runtime& runtime, const ListingDef& def) {
+    assert(validRow(def));
+    TextScreen& screen = runtime.screen;
+
+    if (def.firstPageSetup == FirstPageSetup::FullSetup) {
+        screen.setColor(0, 0, 0);
+        screen.clear();
+        screen.setTextMode();
+    } else {
+        screen.clear();
+    }
+    printBanner(screen, def.banner);
+    std::vector<ListingRecord> records;
+    if (def.loadPoint == LoadPoint::AfterBanner) records = loadRecords(runtime, def);
+    printFrameBelowBanner(screen, def);
+    if (def.loadPoint == LoadPoint::AfterFrame) records = loadRecords(runtime, def);
+
+    std::span<const ListingRecord> rest(records);
+    for (std::size_t page = 0; page < def.pagePlan.size(); ++page) {
+        if (page > 0) {
+            screen.clear();
+            printBanner(screen, def.banner);
+            printFrameBelowBanner(screen, def);
+        }
+        const auto onPage = static_cast<std::size_t>(def.pagePlan[page]);
+        printRecordBlocks(screen, def, rest.first(onPage));
+        rest = rest.subspan(onPage);
+        screen.setColor(promptColour);
+        if (page == 0) {
+            switch (def.firstPagePrompt) {
+            case FirstPagePrompt::PromptLine: screen.printText(promptLine, true); break;
+            case FirstPagePrompt::BlankLine: screen.lineEnd(); break;
+            case FirstPagePrompt::None: break;
+            }
+        }
+        runtime.pause.waitKey();
+    }
+
+    runtime.channels.closeAll();
+}
+
+namespace {
+
+// The introduction page below the airports banner, one printed line each, in colour 10.
+constexpr std::array<std::string_view, 11> airportsIntroduction{
+    "There are three major airports serving the New York City Metropolitan area:",
+    "",
+    "JOHN F KENNEDY INTERNATIONAL AIRPORT",
+    "",
+    "LAGUARDIA AIRPORT",
+    "",
+    "NEWARK INTERNATIONAL AIRPORT",
+    "",
+    "",
+    "",
+    "",
+};
+
+}  // namespace
+
+void runAirportsPage(Runtime& runtime) {
+    TextScreen& screen = runtime.screen;
+    screen.setColor(0, 0, 0);
+    screen.clear();
+    screen.setTextMode();
+    printBanner(screen, airlineListing.banner);
+    screen.setColor(textColour);
+    for (std::string_view line : airportsIntroduction) screen.printText(line, true);
+    screen.setColor(promptColour);
+    screen.printText(promptLine, true);
+    runtime.pause.waitKey();
+    runListing(runtime, airlineListing);
+}
+
+}  // namespace kestrova
