@@ -1,0 +1,64 @@
+// PauseKey: the key wait after a listing page. Runs the command interpreter named by COMSPEC
+// with "/C PAUSE", or the program's own wait when there is none. Keeps nothing between calls.
+#include "runtime/pause_key.hpp"
+
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/run_time_error.hpp"
+#include "runtime/runtime.hpp"
+
+namespace kestrova {
+
+namespace {
+
+constexpr std::string_view interpreterVariable = "COMSPEC";
+// The command tail "/C PAUSE": run the one command, then end.
+constexpr std::string_view pauseCommand[] = {"/C", "PAUSE"};
+// Where there is no interpreter, the wait shows its own request line.
+constexpr std::string_view ownRequest = "Press any key to continue . . .";
+
+struct ChildFailure {
+    ChildOutcome outcome;
+    int error;
+};
+
+constexpr ChildFailure childFailures[] = {
+    {ChildOutcome::NotStarted, 5},
+    {ChildOutcome::NoMemory, 7},
+};
+
+}  // namespace
+
+void PauseKey::waitKey() {
+    TextScreen& screen = runtime_.screen;
+    const std::optional<std::string> interpreter = runtime_.host().environment(interpreterVariable);
+    if (!interpreter) {
+        // Any key ends the wait, Ctrl+C and the end of redirected input included.
+        screen.writeBytes(ownRequest);
+        runtime_.readKey();
+        screen.lineEnd();
+        return;
+    }
+
+    // The interpreter gets the terminal as the user had it, with the cursor where ours is.
+    runtime_.present();
+    runtime_.terminal().suspend();
+    const std::vector<std::string> arguments(std::begin(pauseCommand), std::end(pauseCommand));
+    const ChildOutcome outcome = runtime_.host().runChild(*interpreter, arguments);
+    runtime_.terminal().resume();
+    for (const ChildFailure& f : childFailures)
+        if (outcome == f.outcome) raiseError(f.error);
+
+    // Go on from where the interpreter left the cursor; row 25 lies outside the scroll area,
+    // so a line end brings it back to row 24.
+    if (const std::optional<Position> cursor = runtime_.terminal().cursorPosition()) {
+        screen.setCursor(*cursor);
+        if (screen.cursor().row == screenRows) screen.lineEnd();
+    }
+}
+
+}  // namespace kestrova

@@ -1,0 +1,117 @@
+// The key wait: the command interpreter named by COMSPEC with "/C PAUSE", its failures and the
+// cursor it leaves; without COMSPEC the program's own wait for one key.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/run_time_error.hpp"
+#include "tests/support/test_rig.hpp"
+
+namespace kestrova {
+namespace {
+
+using testing::Rig;
+
+std::string padded(std::string_view text) {
+    std::string row(text);
+    row.resize(screenColumns, ' ');
+    return row;
+}
+
+TEST(PauseKey, RunsTheInterpreterWithPauseAndTakesItsCursor) {
+    Rig rig;
+    rig.host.env["COMSPEC"] = "/opt/shell/cmd";
+    rig.screen().locate(10, 5);
+    rig.screen().writeBytes("page");
+    bool presentedAndSuspended = false;
+    rig.host.whileChildRuns = [&] {
+        presentedAndSuspended = rig.terminal.frames > 0 && rig.terminal.suspensions == 1 &&
+                                rig.terminal.resumptions == 0 &&
+                                rig.terminal.shown.cursor == (Position{10, 9});
+        rig.terminal.reportedCursor = Position{12, 31};
+    };
+
+    rig.runtime.pause.waitKey();
+
+    ASSERT_EQ(rig.host.children.size(), 1u);
+    EXPECT_EQ(rig.host.children[0].program, "/opt/shell/cmd");
+    EXPECT_EQ(rig.host.children[0].arguments, (std::vector<std::string>{"/C", "PAUSE"}));
+    EXPECT_TRUE(presentedAndSuspended);
+    EXPECT_EQ(rig.terminal.resumptions, 1);
+    EXPECT_EQ(rig.screen().cursor(), (Position{12, 31}));
+    EXPECT_EQ(rig.screen().rowText(10), padded("    page"));  // the model keeps its cells
+}
+
+// Left on row 25, the cursor comes back to row 24 by a line end, which scrolls rows 1-24.
+TEST(PauseKey, CursorLeftOnRow25EndsTheLine) {
+    Rig rig;
+    rig.host.env["COMSPEC"] = "/bin/cmd";
+    rig.screen().locate(24, 1);
+    rig.screen().writeBytes("last row");
+    rig.screen().setColor(14, 1);
+    rig.host.whileChildRuns = [&] { rig.terminal.reportedCursor = Position{25, 40}; };
+
+    rig.runtime.pause.waitKey();
+
+    EXPECT_EQ(rig.screen().cursor(), (Position{24, 1}));
+    EXPECT_EQ(rig.screen().rowText(23), padded("last row"));
+    EXPECT_EQ(rig.screen().foreground(), 14);
+    EXPECT_EQ(rig.screen().background(), 1);
+}
+
+TEST(PauseKey, UnknownCursorKeepsTheModelsCursor) {
+    Rig rig;
+    rig.host.env["COMSPEC"] = "/bin/cmd";
+    rig.screen().locate(7, 3);
+    rig.runtime.pause.waitKey();
+    EXPECT_EQ(rig.screen().cursor(), (Position{7, 3}));
+}
+
+TEST(PauseKey, InterpreterThatCannotStartRaises) {
+    struct Case {
+        ChildOutcome outcome;
+        int error;
+    };
+    for (const Case& c : {Case{ChildOutcome::NotStarted, 5}, Case{ChildOutcome::NoMemory, 7}}) {
+        Rig rig;
+        rig.host.env["COMSPEC"] = "/no/such/interpreter";
+        rig.host.childOutcome = c.outcome;
+        try {
+            rig.runtime.pause.waitKey();
+            ADD_FAILURE() << "the key wait returned";
+        } catch (const RunTimeError& error) {
+            EXPECT_EQ(error.number, c.error);
+        }
+        // The terminal is ours again before the error is reported.
+        EXPECT_EQ(rig.terminal.suspensions, 1);
+        EXPECT_EQ(rig.terminal.resumptions, 1);
+    }
+}
+
+// Without COMSPEC: the request line in the current colours, one key of any kind, a line end.
+TEST(PauseKey, OwnWaitWithoutInterpreter) {
+    const std::vector<Key> keys = {{KeyKind::Byte, 'x'}, {KeyKind::Enter}, {KeyKind::Break},
+                                   {KeyKind::Byte, 3}, {KeyKind::EndOfInput}};
+    for (const Key& key : keys) {
+        SCOPED_TRACE(static_cast<int>(key.kind));
+        Rig rig;
+        rig.screen().setColor(14, 0);
+        rig.screen().locate(20, 1);
+        rig.keyboard.press(key);
+        rig.keyboard.type("next");
+        std::string shownAtTheKey;
+        rig.keyboard.beforeKey = [&] { shownAtTheKey = rig.screen().rowText(20); };
+
+        rig.runtime.pause.waitKey();
+
+        EXPECT_TRUE(rig.host.children.empty());
+        EXPECT_EQ(shownAtTheKey, padded("Press any key to continue . . ."));
+        EXPECT_EQ(rig.screen().attr(20, 1), 0x0E);
+        EXPECT_EQ(rig.screen().cursor(), (Position{21, 1}));
+        EXPECT_EQ(rig.keyboard.script.size(), 4u);  // one key taken
+    }
+}
+
+}  // namespace
+}  // namespace kestrova
