@@ -1,0 +1,602 @@
+"""The end-to-end harness: runs a real program in a private tmux server at 80x25 and reads
+the screen back as cells of glyph, colour and blink. Never touches the user's tmux server.
+
+A session starts the command in a detached pane through a small shell wrapper that records
+the pane's terminal settings (stty -g) before and after the program, its process id (the
+wrapper execs it) and its exit status. Tests type with send-keys, wait until the screen is
+still or shows a text, and compare what they read with an expected picture.
+"""
+
+import os
+import shlex
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+ROWS = 25
+COLUMNS = 80
+
+# Overall limit of every wait: only a hang reaches it. KESTROVA_E2E_TIMEOUT stretches it for
+# slow builds (sanitizers).
+TIMEOUT = float(os.environ.get("KESTROVA_E2E_TIMEOUT", "20"))
+# The screen counts as still once it has not changed for this long.
+QUIET = 0.25
+POLL = 0.02
+
+# PC colour <-> ANSI colour number; the table is its own inverse.
+PC_TO_ANSI = (0, 4, 2, 6, 1, 5, 3, 7)
+
+# The VGA palette, for programs that draw with 24-bit colour.
+VGA_PALETTE = (
+    (0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
+    (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0x55, 0x00), (0xAA, 0xAA, 0xAA),
+    (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
+    (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF),
+)
+RGB_TO_PC = {rgb: pc for pc, rgb in enumerate(VGA_PALETTE)}
+
+# Code page 437 glyphs of the bytes below 32 and of 127 (the codec has controls there);
+# 0 shows as a blank.
+LOW_GLYPHS = (" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼")
+
+
+def glyph(byte):
+    """The character a terminal shows for one cell byte."""
+    if byte < 32:
+        return LOW_GLYPHS[byte]
+    if byte == 127:
+        return "⌂"
+    return bytes([byte]).decode("cp437")
+
+
+def glyphs(data):
+    """The characters shown for a byte string (bytes, or str of code points 0-255)."""
+    if isinstance(data, str):
+        data = data.encode("latin-1")
+    return "".join(glyph(b) for b in data)
+
+
+def attribute(fg, bg=0):
+    """The attribute byte the screen model stores for colours fg (0-31) and bg (0-15)."""
+    return (0x80 if fg >= 16 else 0) | ((bg % 8) << 4) | (fg % 16)
+
+
+def ansi_to_pc(n):
+    """PC colour of ANSI colour n (0-15, as in 30-37/90-97 or 38;5;n)."""
+    return PC_TO_ANSI[n % 8] + (8 if n >= 8 else 0)
+
+
+class Cell:
+    """One cell as the terminal shows it. fg/bg are PC colours 0-15, None for the
+    terminal's default, or a string naming a colour outside the PC palette."""
+
+    __slots__ = ("char", "fg", "bg", "blink", "bold", "reverse")
+
+    def __init__(self, char=" ", fg=None, bg=None, blink=False, bold=False, reverse=False):
+        self.char, self.fg, self.bg = char, fg, bg
+        self.blink, self.bold, self.reverse = blink, bold, reverse
+
+    @property
+    def attribute(self):
+        """The model's attribute byte for this cell, or None when its colours are not
+        two PC colours (default colours, bold or reverse video)."""
+        if not isinstance(self.fg, int) or not isinstance(self.bg, int):
+            return None
+        if self.bold or self.reverse or self.bg > 7:
+            return None
+        return (0x80 if self.blink else 0) | (self.bg << 4) | self.fg
+
+    def key(self):
+        return (self.char, self.fg, self.bg, self.blink, self.bold, self.reverse)
+
+    def __eq__(self, other):
+        return isinstance(other, Cell) and self.key() == other.key()
+
+    def __repr__(self):
+        return "Cell(%r, fg=%r, bg=%r, blink=%r, bold=%r)" % (
+            self.char, self.fg, self.bg, self.blink, self.bold)
+
+
+class _Pen:
+    """The SGR state while a captured line is read."""
+
+    def __init__(self):
+        self.reset()
+
+    def reset(self):
+        self.fg = self.bg = None
+        self.blink = self.bold = self.reverse = False
+
+    def apply(self, params):
+        codes = params.replace(":", ";").split(";") if params else ["0"]
+        values = [int(c) if c.isdigit() else 0 for c in codes]
+        i = 0
+        while i < len(values):
+            v = values[i]
+            if v == 0:
+                self.reset()
+            elif v == 1:
+                self.bold = True
+            elif v == 22:
+                self.bold = False
+            elif v in (5, 6):
+                self.blink = True
+            elif v == 25:
+                self.blink = False
+            elif v == 7:
+                self.reverse = True
+            elif v == 27:
+                self.reverse = False
+            elif 30 <= v <= 37:
+                self.fg = ansi_to_pc(v - 30)
+            elif 90 <= v <= 97:
+                self.fg = ansi_to_pc(v - 90 + 8)
+            elif v == 39:
+                self.fg = None
+            elif 40 <= v <= 47:
+                self.bg = ansi_to_pc(v - 40)
+            elif 100 <= v <= 107:
+                self.bg = ansi_to_pc(v - 100 + 8)
+            elif v == 49:
+                self.bg = None
+            elif v in (38, 48):
+                colour, used = self._extended(values[i + 1:])
+                if v == 38:
+                    self.fg = colour
+                else:
+                    self.bg = colour
+                i += used
+            i += 1
+
+    @staticmethod
+    def _extended(rest):
+        """Reads 5;n or 2;r;g;b (tmux may put an empty colour-space field in the colon form)."""
+        if rest[:1] == [5] and len(rest) >= 2:
+            n = rest[1]
+            return (ansi_to_pc(n) if n < 16 else "idx%d" % n), 2
+        if rest[:1] == [2] and len(rest) >= 4:
+            rgb = tuple(rest[1:4])
+            return RGB_TO_PC.get(rgb, "rgb(%d,%d,%d)" % rgb), 4
+        return "unknown", len(rest)
+
+    def cell(self, char):
+        return Cell(char, self.fg, self.bg, self.blink, self.bold, self.reverse)
+
+
+def parse_capture(lines, width, height):
+    """Turns `capture-pane -p -e -N` lines into rows of cells, `height` rows of `width`."""
+    pen = _Pen()
+    rows = []
+    for line in lines[:height]:
+        row = []
+        i = 0
+        while i < len(line):
+            ch = line[i]
+            if ch == "\x1b" and i + 1 < len(line) and line[i + 1] == "[":
+                j = i + 2
+                while j < len(line) and not ("@" <= line[j] <= "~"):
+                    j += 1
+                if j < len(line) and line[j] == "m":
+                    pen.apply(line[i + 2:j])
+                i = j + 1
+                continue
+            row.append(pen.cell(ch))
+            i += 1
+        row = row[:width]
+        row.extend(Cell() for _ in range(width - len(row)))
+        rows.append(row)
+    while len(rows) < height:
+        rows.append([Cell() for _ in range(width)])
+    return rows
+
+
+class Screen:
+    """One capture of the pane: cells, cursor and the terminal's modes. Rows and columns are
+    1-based, as in the guide."""
+
+    def __init__(self, rows, cursor, width, height, cursor_visible, autowrap, alternate,
+                 raw=""):
+        self.rows = rows
+        self.raw = raw  # the capture as tmux gave it, escape sequences included
+        self.cursor = cursor  # (row, column), 1-based
+        self.width, self.height = width, height
+        self.cursor_visible = cursor_visible
+        self.autowrap = autowrap
+        self.alternate = alternate
+
+    def cell(self, row, column):
+        return self.rows[row - 1][column - 1]
+
+    def text(self, row, column=1, length=None):
+        cells = self.rows[row - 1][column - 1:]
+        if length is not None:
+            cells = cells[:length]
+        return "".join(c.char for c in cells)
+
+    def texts(self):
+        return [self.text(r) for r in range(1, self.height + 1)]
+
+    def attributes(self, row, column=1, length=None):
+        cells = self.rows[row - 1][column - 1:]
+        if length is not None:
+            cells = cells[:length]
+        return [c.attribute for c in cells]
+
+    def contains(self, text):
+        return any(text in line for line in self.texts())
+
+    def find(self, text):
+        """(row, column) of the first occurrence of text, or None."""
+        for r, line in enumerate(self.texts(), 1):
+            c = line.find(text)
+            if c >= 0:
+                return (r, c + 1)
+        return None
+
+    def same_picture(self, other):
+        return (self.width, self.height, self.cursor) == (other.width, other.height,
+                                                           other.cursor) and \
+            all(a.key() == b.key() for ra, rb in zip(self.rows, other.rows)
+                for a, b in zip(ra, rb))
+
+    def dump(self):
+        """The screen as text with a frame, for failure messages."""
+        bar = "+" + "-" * self.width + "+"
+        body = ["|" + line + "|" for line in self.texts()]
+        return "\n".join([bar] + body + [bar, "cursor %r" % (self.cursor,)])
+
+
+def _hex_attrs(attrs):
+    return " ".join("--" if a is None else "%02X" % a for a in attrs)
+
+
+class Picture:
+    """An expected screen: glyphs and attribute bytes, drawn like the model draws them."""
+
+    def __init__(self, width=COLUMNS, height=ROWS, fill_attr=0x07):
+        self.width, self.height = width, height
+        self.chars = [[" "] * width for _ in range(height)]
+        self.attrs = [[fill_attr] * width for _ in range(height)]
+
+    def put(self, row, column, text, attr):
+        """Places unicode text (already glyphs) at row/column; no wrap."""
+        for i, ch in enumerate(text):
+            self.chars[row - 1][column - 1 + i] = ch
+            self.attrs[row - 1][column - 1 + i] = attr
+
+    def put_bytes(self, row, column, data, attr):
+        self.put(row, column, glyphs(data), attr)
+
+    def text(self, row):
+        return "".join(self.chars[row - 1])
+
+
+def first_difference(screen, picture, rows=None, check_attributes=True):
+    """A message naming the first row where the screen and the picture differ, or None."""
+    for r in rows or range(1, picture.height + 1):
+        want_text, got_text = picture.text(r), screen.text(r, 1, picture.width)
+        want_attrs = picture.attrs[r - 1]
+        got_attrs = screen.attributes(r, 1, picture.width)
+        bad = [c for c in range(picture.width)
+               if want_text[c] != got_text[c]
+               or (check_attributes and want_attrs[c] != got_attrs[c])]
+        if bad:
+            c = bad[0]
+            return ("row %d differs from column %d (char %r attr %s expected, %r attr %s seen)\n"
+                    "expected text: |%s|\n"
+                    "actual text:   |%s|\n"
+                    "expected attributes: %s\n"
+                    "actual attributes:   %s\n"
+                    "whole screen:\n%s" % (
+                        r, c + 1, want_text[c], _hex_attrs([want_attrs[c]]), got_text[c],
+                        _hex_attrs([got_attrs[c]]), want_text, got_text,
+                        _hex_attrs(want_attrs), _hex_attrs(got_attrs), screen.dump()))
+    return None
+
+
+def assert_picture(screen, picture, rows=None, check_attributes=True):
+    message = first_difference(screen, picture, rows, check_attributes)
+    if message:
+        raise AssertionError(message)
+
+
+def assert_text(screen, row, column, text):
+    """Asserts that text stands at row/column, printing the row expected vs actual."""
+    got = screen.text(row, column, len(text))
+    if got != text:
+        line = screen.text(row)
+        want = line[:column - 1] + text + line[column - 1 + len(text):]
+        raise AssertionError("row %d, column %d:\nexpected: |%s|\nactual:   |%s|\n"
+                             "whole screen:\n%s" % (row, column, want[:screen.width],
+                                                    line, screen.dump()))
+
+
+def tmux_binary():
+    """The tmux program; a missing tmux fails the test run, it never skips it."""
+    path = shutil.which("tmux")
+    if not path:
+        raise RuntimeError("tmux is not installed: the terminal tests need it "
+                           "(apt-get install tmux)")
+    return path
+
+
+def _pane_term():
+    for term in ("tmux-256color", "screen"):
+        if subprocess.run(["infocmp", term], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0:
+            return term
+    return "screen"
+
+
+def source_dir():
+    return os.environ.get("KESTROVA_SOURCE_DIR") or \
+        os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def _build_dir_default(sub):
+    return os.path.join(source_dir(), "build", sub)
+
+
+def bin_dir():
+    """<build>/tests; set by CTest, else the default build folder of the README."""
+    return os.environ.get("KESTROVA_TEST_BIN_DIR") or _build_dir_default("tests")
+
+
+def guide_dir():
+    """<build>/guide, where vela, velb and the data files are."""
+    return os.environ.get("KESTROVA_GUIDE_DIR") or _build_dir_default("guide")
+
+
+def program(path):
+    """Checks that a built program exists and returns its absolute path."""
+    path = os.path.abspath(path)
+    if not os.access(path, os.X_OK):
+        raise RuntimeError("%s is not built (build the project, or set KESTROVA_TEST_BIN_DIR "
+                           "and KESTROVA_GUIDE_DIR to the build tree)" % path)
+    return path
+
+
+class Session:
+    """One program in its own tmux server, in a detached 80x25 pane.
+
+    command: a list of arguments, or a shell command string (redirections allowed; it is
+    run with `exec`, so the pid is the program's). cwd: its current directory. env: extra or
+    replaced environment variables (LANG is C.UTF-8 unless given; TERM comes from tmux).
+    end_marker: a text the wrapper prints after the program has ended (to see the colours
+    and modes the program left behind).
+    """
+
+    def __init__(self, command, cwd=None, env=None, width=COLUMNS, height=ROWS,
+                 end_marker=None):
+        self.tmux = tmux_binary()
+        self.dir = tempfile.mkdtemp(prefix="kestrova-e2e-")
+        self.socket = os.path.join(self.dir, "tmux.sock")
+        self.target = "kestrova:0.0"
+        self.cwd = os.path.abspath(cwd or self.dir)
+        self.command = command if isinstance(command, str) else shlex.join(command)
+        self.env = {"LANG": "C.UTF-8"}
+        self.env.update(env or {})
+        self._pid = None
+        try:
+            self._start(width, height, end_marker)
+        except BaseException:
+            self.close()
+            raise
+
+    # -- files of the wrapper -------------------------------------------------------------
+
+    def _file(self, name):
+        return os.path.join(self.dir, name)
+
+    def _write_wrapper(self, end_marker):
+        pane_env = " ".join(shlex.quote("%s=%s" % kv) for kv in sorted(self.env.items()))
+        with open(self._file("program.sh"), "w") as f:
+            f.write("ulimit -c 0\necho $$ > %s\nexec %s\n" % (
+                shlex.quote(self._file("pid")), self.command))
+        marker = "printf '%%s' %s\n" % shlex.quote(end_marker) if end_marker else ""
+        with open(self._file("run.sh"), "w") as f:
+            f.write(
+                "cd %(cwd)s || exit 1\n"
+                "stty -g > %(before)s\n"
+                "env -i PATH=\"$PATH\" HOME=\"$HOME\" TERM=\"$TERM\" %(env)s sh %(prog)s\n"
+                "echo $? > %(status)s.tmp\n"
+                "stty -g > %(after)s\n"
+                "mv %(status)s.tmp %(status)s\n"
+                "%(marker)s"
+                "while :; do sleep 3600; done\n" % {
+                    "cwd": shlex.quote(self.cwd), "before": shlex.quote(self._file("before")),
+                    "after": shlex.quote(self._file("after")), "env": pane_env,
+                    "prog": shlex.quote(self._file("program.sh")),
+                    "status": shlex.quote(self._file("status")), "marker": marker})
+
+    def _start(self, width, height, end_marker):
+        self._write_wrapper(end_marker)
+        with open(self._file("tmux.conf"), "w") as f:
+            # window-size manual is set once the session exists (tmux 3.3a crashes when it
+            # is in the configuration file).
+            f.write("set -g status off\n"
+                    "set -g default-size %dx%d\n"
+                    "set -g default-terminal %s\n"
+                    "set -g history-limit 0\n"
+                    "set -g remain-on-exit on\n" % (width, height, _pane_term()))
+        self._server_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+                            "HOME": os.environ.get("HOME", self.dir), "LANG": "C.UTF-8"}
+        self.tmux_run("-f", self._file("tmux.conf"), "new-session", "-d", "-s", "kestrova",
+                      "-x", str(width), "-y", str(height),
+                      "sh " + shlex.quote(self._file("run.sh")))
+        self.tmux_run("set", "-g", "window-size", "manual")
+        deadline = time.monotonic() + TIMEOUT
+        while not os.path.exists(self._file("pid")):
+            if time.monotonic() > deadline:
+                raise AssertionError("the program did not start: %s" % self.command)
+            time.sleep(POLL)
+
+    # -- tmux -----------------------------------------------------------------------------
+
+    def tmux_run(self, *args):
+        result = subprocess.run([self.tmux, "-u", "-S", self.socket] + list(args),
+                                env=self._server_env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, errors="replace",
+                                timeout=TIMEOUT)
+        if result.returncode != 0:
+            raise RuntimeError("tmux %s failed: %s" % (" ".join(args), result.stderr.strip()))
+        return result.stdout
+
+    def close(self):
+        if self.socket:
+            subprocess.run([self.tmux, "-S", self.socket, "kill-server"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.socket = None
+            # A program that outlives its pane (one that ignores SIGHUP, or hangs) goes too.
+            if os.path.exists(self._file("pid")) and not self.ended():
+                try:
+                    os.kill(self.pid, signal.SIGKILL)
+                except (OSError, ValueError):
+                    pass
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # -- typing ---------------------------------------------------------------------------
+
+    def type(self, text):
+        """Types literal text (UTF-8 characters as a terminal would send them)."""
+        self.tmux_run("send-keys", "-t", self.target, "-l", "--", text)
+
+    def keys(self, *names):
+        """Presses named keys: Enter, Escape, BSpace, DC, IC, Left, Home, PPage, F1, C-c, M-x."""
+        self.tmux_run("send-keys", "-t", self.target, *names)
+
+    # -- reading --------------------------------------------------------------------------
+
+    def screen(self):
+        out = self.tmux_run(
+            "capture-pane", "-p", "-e", "-N", "-t", self.target, ";",
+            "display", "-p", "-t", self.target,
+            "#{cursor_x} #{cursor_y} #{pane_width} #{pane_height} #{cursor_flag} "
+            "#{wrap_flag} #{alternate_on}")
+        lines = out.split("\n")
+        if lines and lines[-1] == "":
+            lines.pop()
+        x, y, w, h, visible, wrap, alt = (int(v) for v in lines[-1].split())
+        return Screen(parse_capture(lines[:-1], w, h), (y + 1, x + 1), w, h,
+                      visible == 1, wrap == 1, alt == 1, "\n".join(lines[:-1]))
+
+    def title(self):
+        return self.tmux_run("display", "-p", "-t", self.target, "#{pane_title}").rstrip("\n")
+
+    def wait_still(self, quiet=QUIET, timeout=None, since=None):
+        """Waits until the screen has stopped changing for `quiet` seconds (and, with `since`,
+        differs from that earlier screen), then returns it."""
+        deadline = time.monotonic() + (timeout or TIMEOUT)
+        last = self.screen()
+        changed = since is None or not last.same_picture(since)
+        stable_from = time.monotonic()
+        while True:
+            time.sleep(POLL)
+            now = self.screen()
+            if not now.same_picture(last):
+                last, stable_from = now, time.monotonic()
+                changed = changed or since is None or not now.same_picture(since)
+            elif changed and time.monotonic() - stable_from >= quiet:
+                return now
+            if time.monotonic() > deadline:
+                raise AssertionError("the screen did not %s within %.0f s:\n%s" % (
+                    "settle" if changed else "change", timeout or TIMEOUT, last.dump()))
+
+    def wait_for(self, predicate, what, timeout=None, settle=True):
+        deadline = time.monotonic() + (timeout or TIMEOUT)
+        while True:
+            now = self.screen()
+            if predicate(now):
+                return self.wait_still() if settle else now
+            if time.monotonic() > deadline:
+                raise AssertionError("%s did not appear within %.0f s:\n%s" % (
+                    what, timeout or TIMEOUT, now.dump()))
+            time.sleep(POLL)
+
+    def wait_for_text(self, text, row=None, timeout=None, settle=True):
+        """Waits until text shows (in the given row, or anywhere), then until the screen is
+        still; returns the screen."""
+        if row is None:
+            return self.wait_for(lambda s: s.contains(text), repr(text), timeout, settle)
+        return self.wait_for(lambda s: row <= s.height and text in s.text(row), "%r in row %d" % (text, row),
+                             timeout, settle)
+
+    # -- the process ----------------------------------------------------------------------
+
+    @property
+    def pid(self):
+        if self._pid is None:
+            with open(self._file("pid")) as f:
+                self._pid = int(f.read())
+        return self._pid
+
+    def kill(self, sig=signal.SIGTERM):
+        os.kill(self.pid, sig)
+
+    def ended(self):
+        return os.path.exists(self._file("status"))
+
+    def wait_exit(self, timeout=None):
+        """Waits for the program to end and returns its exit status (128 + n after signal n)."""
+        deadline = time.monotonic() + (timeout or TIMEOUT)
+        while not self.ended():
+            if time.monotonic() > deadline:
+                raise AssertionError("the program did not end within %.0f s:\n%s" % (
+                    timeout or TIMEOUT, self.screen().dump()))
+            time.sleep(POLL)
+        with open(self._file("status")) as f:
+            return int(f.read())
+
+    def stty_before(self):
+        with open(self._file("before")) as f:
+            return f.read().strip()
+
+    def stty_after(self):
+        """The pane's terminal settings once the program has ended (waits for the end)."""
+        self.wait_exit()
+        with open(self._file("after")) as f:
+            return f.read().strip()
+
+    def open_fds(self):
+        """The program's open file descriptors: {fd: target}."""
+        base = "/proc/%d/fd" % self.pid
+        fds = {}
+        for name in os.listdir(base):
+            try:
+                fds[int(name)] = os.readlink(os.path.join(base, name))
+            except OSError:
+                pass
+        return fds
+
+    def resident_kb(self):
+        with open("/proc/%d/status" % self.pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        return 0
+
+    def resize(self, width, height):
+        self.tmux_run("resize-window", "-t", self.target, "-x", str(width), "-y", str(height))
+
+
+class SessionTest(unittest.TestCase):
+    """A TestCase whose sessions are closed after each test."""
+
+    def start(self, command, **kwargs):
+        session = Session(command, **kwargs)
+        self.addCleanup(session.close)
+        return session
+
+
+def main():
+    """Runs the tests of the calling module; the exit status is non-zero on any failure."""
+    unittest.main(module="__main__", verbosity=2)
