@@ -13,7 +13,9 @@ void Runtime::present() {
 }
 
 Key Runtime::readKey() {
-    present();
+    // Keys already typed (a paste) are taken without a frame each; the frame goes out when
+    // the program is about to wait, so a long paste costs one frame, not one per key.
+    if (!platform_.keyboard.keyPending()) present();
     return platform_.keyboard.nextKey();
 }
 

@@ -32,7 +32,7 @@ public:
     // Sends the model to the terminal: one frame (and any bells). Done before every wait for a
     // key, every timed pause, a child program, a hand-off and the end of the program.
     void present();
-    // Presents, then blocks for one key.
+    // Presents (unless a key is already there), then blocks for one key.
     Key readKey();
 
     Terminal& terminal() { return platform_.terminal; }

@@ -48,6 +48,9 @@ public:
     virtual Key nextKey() = 0;
     // Drops every key already typed and not yet taken.
     virtual void discardPending() = 0;
+    // Whether nextKey() would return at once with a key already typed (a paste, typed-ahead
+    // keys). The frame before a key is only sent when the program is about to wait.
+    virtual bool keyPending() { return false; }
 };
 
 }  // namespace kestrova

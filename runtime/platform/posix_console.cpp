@@ -458,6 +458,11 @@ Key PosixConsole::nextKey() {
     }
 }
 
+bool PosixConsole::keyPending() {
+    if (inputIsTerminal_) return decoder_.pendingKeys() > 0;
+    return inputPosition_ < inputLength_;
+}
+
 void PosixConsole::discardPending() {
     if (inputIsTerminal_) {
         tcflush(STDIN_FILENO, TCIFLUSH);

@@ -42,6 +42,7 @@ public:
     // handled while waiting.
     Key nextKey() override;
     void discardPending() override;
+    bool keyPending() override;
 
     // Whether there is a terminal to draw on, and whether keys come from one.
     bool hasDisplay() const { return displayFd_ >= 0; }
