@@ -1,2 +1,7 @@
-// Placeholder entry point until the guide's flow is wired in.
-int main() { return 0; }
+// vela: the guide with its title screen, main menu, sub-menus, exit menu and listings.
+#include "runtime/platform/posix_main.hpp"
+#include "shell/main_menu.hpp"
+
+int main(int argc, char** argv) {
+    return kestrova::runPosixProgram(argc, argv, "VELA    ", kestrova::runMainMenu);
+}

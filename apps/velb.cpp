@@ -1,2 +1,7 @@
-// Placeholder entry point until the guide's flow is wired in.
-int main() { return 0; }
+// velb: the museum listing, then the hand-back to vela.
+#include "museum/museum_program.hpp"
+#include "runtime/platform/posix_main.hpp"
+
+int main(int argc, char** argv) {
+    return kestrova::runPosixProgram(argc, argv, "VELB    ", kestrova::runMuseumProgram);
+}

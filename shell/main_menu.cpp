@@ -1,0 +1,171 @@
+// runMainMenu, the title screen and the main menu's item table: one table of fourteen items,
+// one procedure that runs an item's action. Never catches a run-time error.
+#include "shell/main_menu.hpp"
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include "listings/catalogue.hpp"
+#include "listings/run_listing.hpp"
+#include "runtime/program_end.hpp"
+#include "runtime/runtime.hpp"
+#include "shell/exit_menu.hpp"
+#include "shell/fixed_text.hpp"
+#include "shell/sub_menu.hpp"
+
+namespace kestrova {
+namespace {
+
+// One step of the title screen: a colour change, or a text at its position (printed with a
+// line end after it) in the colours current at that moment.
+struct TitleStep {
+    std::optional<int> foreground = std::nullopt;
+    std::optional<int> background = std::nullopt;
+    int row = 0;  // 0: a colour change alone
+    int column = 0;
+    std::string_view text = {};
+};
+
+constexpr std::string_view titleField = "        Kestrova        ";
+static_assert(titleField.size() == 24);
+
+constexpr std::array<TitleStep, 10> titleScreen{{
+    {.foreground = 4, .background = 2},
+    {.foreground = 5, .row = 2, .column = 2, .text = "* * * * * * * * * * * * * *  "},
+    {.row = 2, .column = 55, .text = " * * * * * * * * * * * * *"},
+    {.foreground = 15, .row = 2, .column = 31, .text = titleField},
+    {.row = 3, .column = 2, .text = "                                  "},
+    {.row = 3, .column = 49, .text = "                                "},
+    {.row = 3, .column = 36, .text = "Version  1.0 "},
+    {.row = 23, .column = 28, .text = creditLine},
+    {.foreground = 5, .row = 23, .column = 2, .text = "* * * * * * * * * * * * * "},
+    {.row = 23, .column = 58, .text = " * * * * * * * * * * *"},
+}};
+
+// Whether every text of the steps lies inside its row, so that none is moved by the fit rule.
+constexpr bool titleStepsFit(std::span<const TitleStep> steps) {
+    for (const TitleStep& step : steps)
+        if (step.row != 0 && step.column + static_cast<int>(step.text.size()) - 1 > 80)
+            return false;
+    return true;
+}
+static_assert(titleStepsFit(titleScreen));
+
+// A program file the item hands over to, by runProgram.
+struct ProgramFile {
+    std::string_view name;
+};
+
+// What an item runs: nothing (the menu is drawn again), a listing, a sub-menu, the hand-off to
+// the other program, or a procedure of its own.
+using ItemAction =
+    std::variant<std::monostate, const ListingDef*, const SubMenuDef*, ProgramFile,
+                 void (*)(Runtime&)>;
+
+struct MainMenuItem {
+    int number = 0;
+    int row = 0;
+    std::string_view label = {};  // 21 characters at the box column
+    ItemAction action = {};
+};
+
+constexpr int boxColumn = 32;
+constexpr int boxForeground = 15;
+constexpr int boxBackground = 4;
+constexpr std::string_view boxHeading = "      MAIN MENU      ";
+constexpr std::string_view boxBlankLine = "                     ";
+constexpr int headingRow = 4;
+constexpr int bottomLineRow = 20;
+constexpr int promptRow = 21;
+constexpr std::string_view promptText = "  Make Selection   ";
+
+constexpr std::array<MainMenuItem, 14> mainMenuItems{{
+    {1, 6, "  1 - THEATERS       ", &TheaterMenu},
+    {2, 7, "  2 - RESTAURANTS    ", &restaurantListing},
+    {3, 8, "  3 - MUSEUMS        ", ProgramFile{"velb.exe"}},
+    {4, 9, "  4 - PARKS/BEACHES  ", &parkListing},
+    {5, 10, "  5 - HOTELS         ", &hotelListing},
+    {6, 11, "  6 - NIGHTCLUBS     ", &nightclubListing},
+    {7, 12, "  7 - SIGHTSEEING    ", &tourListing},
+    {8, 13, "  8 - NOTABLE STORES ", &storeListing},
+    {9, 14, "  9 - NEIGHBORHOODS  ", &neighborhoodListing},
+    {10, 15, " 10 - TRANSPORTATION ", &TransportMenu},
+    {11, 16, " 11 - SPORTS ARENAS  ", &arenaListing},
+    {12, 17, " 12 - LANDMARKS      ", &landmarkListing},
+    {13, 18, " 13 - ZOOS/AQUARIUMS ", &zooListing},
+    {14, 19, " 14 - QUIT (EXIT)    ", &runExitMenu},
+}};
+
+// Items numbered 1 to 14 in order, on consecutive rows below the heading and the blank line,
+// each label as wide as the box.
+constexpr bool itemsFillTheBox() {
+    int expectedRow = headingRow + 2;
+    for (std::size_t i = 0; i < mainMenuItems.size(); ++i) {
+        const MainMenuItem& item = mainMenuItems[i];
+        if (item.number != static_cast<int>(i) + 1 || item.row != expectedRow++ ||
+            item.label.size() != boxHeading.size())
+            return false;
+    }
+    return expectedRow == bottomLineRow && boxBlankLine.size() == boxHeading.size();
+}
+static_assert(itemsFillTheBox());
+
+void drawTitleScreen(TextScreen& screen) {
+    for (const TitleStep& step : titleScreen) {
+        if (step.foreground || step.background) screen.setColor(step.foreground, step.background);
+        if (step.row != 0) printLineAt(screen, step.row, step.column, step.text);
+    }
+}
+
+void drawMenuBox(TextScreen& screen) {
+    screen.setColor(boxForeground, boxBackground);
+    printLineAt(screen, headingRow, boxColumn, boxHeading);
+    printLineAt(screen, headingRow + 1, boxColumn, boxBlankLine);
+    for (const MainMenuItem& item : mainMenuItems)
+        printLineAt(screen, item.row, boxColumn, item.label);
+    printLineAt(screen, bottomLineRow, boxColumn, boxBlankLine);
+}
+
+// The first item whose number the choice equals exactly, compared in item order; or none.
+const MainMenuItem* chosenItem(float choice) {
+    for (const MainMenuItem& item : mainMenuItems)
+        if (choice == static_cast<float>(item.number)) return &item;
+    return nullptr;
+}
+
+// Runs an item's action. An item without one sets the colours of an unassigned number.
+void runItem(Runtime& runtime, const ItemAction& action) {
+    struct Run {
+        Runtime& runtime;
+        void operator()(std::monostate) const { runtime.screen.setColor(7, 0); }
+        void operator()(const ListingDef* listing) const { runListing(runtime, *listing); }
+        void operator()(const SubMenuDef* subMenu) const { runSubMenu(runtime, *subMenu); }
+        void operator()(ProgramFile program) const { runProgram(runtime, program.name); }
+        void operator()(void (*procedure)(Runtime&)) const { procedure(runtime); }
+    };
+    std::visit(Run{runtime}, action);
+}
+
+}  // namespace
+
+void runMainMenu(Runtime& runtime) {
+    TextScreen& screen = runtime.screen;
+    screen.clear();
+    for (;;) {
+        screen.setTextMode(1);
+        screen.clear();
+        drawTitleScreen(screen);
+        drawMenuBox(screen);
+        screen.locate(promptRow, boxColumn);
+        const float choice = runtime.prompt.promptNumber(promptText);
+        if (const MainMenuItem* item = chosenItem(choice))
+            runItem(runtime, item->action);
+        else
+            screen.setColor(7, 0);
+    }
+}
+
+}  // namespace kestrova
