@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "listings/record_layout.hpp"
 #include "listings/theater_transport.hpp"
 #include "runtime/runtime.hpp"
 
@@ -16,9 +17,6 @@ namespace kestrova {
 namespace {
 
 constexpr std::string_view promptLine = "Press any key to continue . . .";
-constexpr std::string_view separatorLine =
-    "----------------------------------------------------------------------";
-static_assert(separatorLine.size() == 70);
 
 constexpr int bannerRow = 2;
 constexpr int bannerColumn = 10;
@@ -85,29 +83,6 @@ void printFrameBelowBanner(TextScreen& screen, const ListingDef& def) {
         screen.printText("Phone", true);
         screen.lineEnd();
     }
-}
-
-// The record line by the line form, the note line when the listing has notes, the separator.
-// Fields are printed as read; where each lands follows from the screen's fit and tab rules.
-void printRecordBlock(TextScreen& screen, const ListingDef& def, const ListingRecord& record) {
-    screen.printText(record.name, false);
-    screen.tab(def.addressColumn);
-    switch (def.lineForm) {
-    case LineForm::NameAddressPhone:
-        screen.printText(record.address, false);
-        screen.tab(def.phoneColumn);
-        screen.printText(record.phone, true);
-        break;
-    case LineForm::NameAddress:
-        screen.printText(record.address, true);
-        break;
-    case LineForm::NamePhone:
-        screen.tab(def.phoneColumn);
-        screen.printText(record.phone, true);
-        break;
-    }
-    if (def.hasFile(FileRole::Note)) screen.printText(record.note, true);
-    screen.printText(separatorLine, true);
 }
 
 void printRecordBlocks(TextScreen& screen, const ListingDef& def,
