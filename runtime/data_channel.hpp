@@ -10,11 +10,28 @@
 #include <string_view>
 
 #include "runtime/platform/file_system.hpp"
+#include "runtime/run_time_error.hpp"
 
 namespace kestrova {
 
+// A file name as the system sees it ("C:\GUIDE\HOTEL.DAT": the one drive, every component,
+// letters a-z in upper case) and the host path that finds it ("/home/ann/guide/HOTEL.DAT":
+// the current directory kept as the host spells it, the name's own components upper-cased).
+struct ResolvedName {
+    std::string name;
+    std::string hostPath;
+};
+
+// Resolves a data or program file name against the current directory (a host path): slashes
+// and backslashes both separate, "." and ".." are resolved, "C:" is the current drive. Raises
+// 68 for any other drive and 64 for a forbidden character. The address is the caller's.
+ResolvedName resolveFileName(std::string_view name, std::string_view currentDirectory,
+                             CallSite where = CallSite::current());
+
 class DataChannel {
 public:
+    static constexpr int firstChannel = 1;
+    static constexpr int lastChannel = 255;
     static constexpr std::size_t blockSize = 512;
     static constexpr std::size_t maxFieldLength = 32766;
 
@@ -23,24 +40,29 @@ public:
     DataChannel(const DataChannel&) = delete;
     DataChannel& operator=(const DataChannel&) = delete;
 
-    // Opens the named data file on the channel. Raises 52, 55, 64, 68, 53, 76, 70, 75, 7 ...
-    void openInput(int channel, std::string_view name);
-    // Reads the next field of the channel by the field rules. Raises 52 or 62 ...
-    std::string readField(int channel);
+    // Opens the named data file on the channel; no byte is read yet. Raises, in this order of
+    // checks: 52 empty name; 68, 64 from the name; 52 channel outside 1-255; 55 channel in use
+    // or the same file open on another; 53, 76, 70, 75, 57, 71, 72 from the host; 7 no memory.
+    void openInput(int channel, std::string_view name, CallSite where = CallSite::current());
+    // Reads the next field of the channel by the field rules. Raises 52 for a channel that is
+    // not open, 62 at the end of the file, 5 for a field of more than 32766 characters, 14
+    // when the field cannot be stored, and the host's read failures (57, 70, 75, 71, 72).
+    std::string readField(int channel, CallSite where = CallSite::current());
     // One read statement: tests the channel once, then reads one field into each destination
-    // in turn, each stored before the next is read.
-    void readFields(int channel, std::span<std::string> destinations);
-    // Closes every open channel. With none open it does nothing.
-    void closeAll();
+    // in turn, each stored before the next is read. After a failure the destinations from the
+    // failing one on are left untouched.
+    void readFields(int channel, std::span<std::string> destinations,
+                    CallSite where = CallSite::current());
+    // Closes every open channel. With none open it does nothing. Never fails.
+    void closeAll() noexcept;
 
     std::size_t openCount() const { return channels_.size(); }
 
-    // The resolved name a data file name stands for ("C:\..."), or raises 64 / 68.
-    // Exposed for the program hand-off, which resolves program file names the same way.
-    std::string resolveName(std::string_view name) const;
-
 private:
     struct Channel;
+    Channel& openChannel(int channel, CallSite where);
+    std::string collectField(Channel& channel, CallSite where);
+
     FileSystem& files_;
     std::map<int, std::unique_ptr<Channel>> channels_;
 };

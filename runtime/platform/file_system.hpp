@@ -21,6 +21,9 @@ public:
 
 // The outcome of an open: the file, or the run-time error number of the failure.
 using OpenResult = std::variant<std::unique_ptr<InputFile>, int>;
+// The outcome of looking a program file up: the host path to start, or the run-time error
+// number of the failure.
+using ProgramResult = std::variant<std::string, int>;
 
 class FileSystem {
 public:
@@ -31,6 +34,15 @@ public:
     // a regular file. Each path component is matched without regard to case, the exact
     // spelling first.
     virtual OpenResult openRead(const std::string& hostPath) = 0;
+    // Finds the program file at a host path (each component matched as openRead matches it)
+    // and makes sure it can be started: opened read-only and closed again, a regular file the
+    // host may execute. Returns the host path found, or 53 (missing), 75 (not a regular
+    // executable file, or access refused) or 67 (no file handle free). Reads nothing of it.
+    // A file system without program files finds none.
+    virtual ProgramResult findProgram(const std::string& hostPath) {
+        (void)hostPath;
+        return 53;
+    }
 };
 
 }  // namespace kestrova

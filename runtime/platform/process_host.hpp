@@ -24,7 +24,8 @@ public:
     // Whether standard input / standard output is a terminal (not a file or a pipe).
     virtual bool standardInputIsConsole() = 0;
     virtual bool standardOutputIsConsole() = 0;
-    // Writes to standard output as it is (used when it is not the terminal).
+    // Writes to standard output as it is (used when it is not the terminal, and for the loader
+    // message after the terminal is given back). Never fails: what cannot be written is lost.
     virtual void writeStandardOutput(std::string_view bytes) = 0;
 
     // Starts `program` with `arguments` (argv[1] onwards) and the program's environment and
@@ -33,8 +34,10 @@ public:
                                   const std::vector<std::string>& arguments) = 0;
 
     // Replaces the process by the program at the host path, with the running program's own
-    // arguments (argv[1] onwards) and environment. Returns only on failure, with errno.
+    // arguments (argv[1] onwards) and environment; argv[0] is the host path. Returns only on
+    // failure: the host's errno, or noRoomForLoader when not even the call could be prepared.
     virtual int replaceWith(const std::string& hostPath) = 0;
+    static constexpr int noRoomForLoader = -1;
 
     // Holds the program for a fixed time.
     virtual void pauseMs(int milliseconds) = 0;

@@ -31,8 +31,8 @@ namespace {
 class MemoryFile : public InputFile {
 public:
     MemoryFile(const std::string& data, std::optional<std::pair<std::size_t, int>> failure,
-               int& openNow)
-        : data_(data), failure_(failure), openNow_(openNow) {
+               std::size_t chunk, int& openNow)
+        : data_(data), failure_(failure), chunk_(chunk), openNow_(openNow) {
         ++openNow_;
     }
     ~MemoryFile() override { --openNow_; }
@@ -40,6 +40,7 @@ public:
         if (failure_ && position_ >= failure_->first) return -failure_->second;
         std::size_t end = data_.size();
         if (failure_) end = std::min(end, failure_->first);
+        if (chunk_ > 0) size = std::min(size, chunk_);
         std::size_t n = std::min(size, end - std::min(end, position_));
         std::memcpy(buffer, data_.data() + position_, n);
         position_ += n;
@@ -49,6 +50,7 @@ public:
 private:
     std::string data_;
     std::optional<std::pair<std::size_t, int>> failure_;
+    std::size_t chunk_;
     int& openNow_;
     std::size_t position_ = 0;
 };
@@ -62,7 +64,15 @@ OpenResult MemoryFileSystem::openRead(const std::string& hostPath) {
     if (file == files.end()) return 53;
     std::optional<std::pair<std::size_t, int>> failure;
     if (auto r = readFailures.find(hostPath); r != readFailures.end()) failure = r->second;
-    return std::unique_ptr<InputFile>(std::make_unique<MemoryFile>(file->second, failure, openNow));
+    return std::unique_ptr<InputFile>(
+        std::make_unique<MemoryFile>(file->second, failure, readChunk, openNow));
+}
+
+ProgramResult MemoryFileSystem::findProgram(const std::string& hostPath) {
+    lookedUp.push_back(hostPath);
+    if (auto f = programFailures.find(hostPath); f != programFailures.end()) return f->second;
+    if (programs.contains(hostPath)) return hostPath;
+    return 53;
 }
 
 std::optional<std::string> RecordingHost::environment(std::string_view name) {

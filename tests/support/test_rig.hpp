@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,10 +62,12 @@ public:
     std::function<void()> beforeKey;
 };
 
+// Paths are matched exactly as written.
 class MemoryFileSystem : public FileSystem {
 public:
     std::string currentDirectory() override { return cwd; }
     OpenResult openRead(const std::string& hostPath) override;
+    ProgramResult findProgram(const std::string& hostPath) override;
 
     // Files by host path ("/guide/HOTEL.DAT").
     std::map<std::string, std::string> files;
@@ -72,9 +75,15 @@ public:
     std::map<std::string, int> openFailures;
     // Reading this path fails with the number after the given count of bytes.
     std::map<std::string, std::pair<std::size_t, int>> readFailures;
+    // When non-zero, no read hands out more than this many bytes (short reads).
+    std::size_t readChunk = 0;
+    // Program files by host path ("/guide/VELB"), and lookups that fail with the number.
+    std::set<std::string> programs;
+    std::map<std::string, int> programFailures;
     std::string cwd = "/guide";
-    std::vector<std::string> opened;  // every path asked for, in order
-    int openNow = 0;                  // files open at this moment
+    std::vector<std::string> opened;      // every path asked for, in order
+    std::vector<std::string> lookedUp;    // every program path asked for, in order
+    int openNow = 0;                      // files open at this moment
 };
 
 class RecordingHost : public ProcessHost {

@@ -1,0 +1,287 @@
+// DataChannel: name resolution, the channel table and the field rules of the data files.
+// Reads through the FileSystem only; never writes, creates, locks or deletes a file.
+#include "runtime/data_channel.hpp"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace kestrova {
+
+namespace {
+
+constexpr int badFileNameOrNumber = 52;
+constexpr int fileAlreadyOpen = 55;
+constexpr int badFileName = 64;
+constexpr int deviceUnavailable = 68;
+constexpr int fileNotFound = 53;
+constexpr int outOfMemory = 7;
+constexpr int inputPastEnd = 62;
+constexpr int illegalFunctionCall = 5;
+constexpr int outOfStringSpace = 14;
+
+// The one drive of this system is the current one.
+constexpr char currentDrive = 'C';
+constexpr char driveColon = ':';
+constexpr char nameSeparator = '\\';
+constexpr char hostSeparator = '/';
+// Besides the bytes below 0x20, a file name may not hold any of these (the drive colon apart).
+constexpr std::string_view forbiddenCharacters = "\"+,:;<=>[]|*?";
+
+constexpr std::uint8_t blank = 0x20;
+constexpr std::uint8_t lineFeed = 0x0A;
+constexpr std::uint8_t carriageReturn = 0x0D;
+constexpr std::uint8_t comma = 0x2C;
+constexpr std::uint8_t quote = 0x22;
+constexpr std::uint8_t nul = 0x00;
+constexpr std::uint8_t endOfFileMarker = 0x1A;
+// What reading a character gives at the end of the file.
+constexpr int endOfFile = -1;
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upperCase(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = upperCase(c);
+    return result;
+}
+
+bool isForbidden(char c) {
+    return static_cast<unsigned char>(c) < 0x20 ||
+           forbiddenCharacters.find(c) != std::string_view::npos;
+}
+
+// Calls `take` for every non-empty component of `path`, separated by any of the separators.
+template <typename Take>
+void forEachComponent(std::string_view path, bool (*separates)(char), Take take) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && !separates(path[i])) continue;
+        if (i > start) take(path.substr(start, i - start));
+        start = i + 1;
+    }
+}
+
+bool isHostSeparator(char c) { return c == hostSeparator; }
+
+// One component of a resolved name: as the host spells it, and as the system names it.
+struct Component {
+    std::string host;
+    std::string name;
+};
+
+}  // namespace
+
+ResolvedName resolveFileName(std::string_view name, std::string_view currentDirectory,
+                             CallSite where) {
+    if (name.size() >= 2 && name[1] == driveColon && isLetter(name[0])) {
+        if (upperCase(name[0]) != currentDrive) raiseError(deviceUnavailable, where);
+        name.remove_prefix(2);
+    }
+    if (std::any_of(name.begin(), name.end(), isForbidden)) raiseError(badFileName, where);
+
+    std::vector<Component> components;
+    const bool fromRoot = !name.empty() && isSeparator(name.front());
+    bool absolute = true;
+    if (!fromRoot) {
+        // The current directory is the host's, kept as it is spelled there.
+        absolute = !currentDirectory.empty() && currentDirectory.front() == hostSeparator;
+        forEachComponent(currentDirectory, isHostSeparator, [&](std::string_view part) {
+            components.push_back(Component{std::string(part), upperCase(part)});
+        });
+    }
+    forEachComponent(name, isSeparator, [&](std::string_view part) {
+        if (part == ".") return;
+        if (part == "..") {
+            if (!components.empty()) components.pop_back();
+            return;
+        }
+        std::string upper = upperCase(part);
+        components.push_back(Component{upper, upper});
+    });
+
+    ResolvedName resolved;
+    resolved.name = {currentDrive, driveColon, nameSeparator};
+    if (absolute) resolved.hostPath = hostSeparator;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (i > 0) {
+            resolved.name += nameSeparator;
+            resolved.hostPath += hostSeparator;
+        }
+        resolved.name += components[i].name;
+        resolved.hostPath += components[i].host;
+    }
+    if (resolved.hostPath.empty()) resolved.hostPath = ".";
+    return resolved;
+}
+
+// One open data file: its resolved name, its file, the block buffer and the at-end flag.
+struct DataChannel::Channel {
+    std::string resolvedName;
+    std::unique_ptr<InputFile> file;
+    std::array<std::uint8_t, blockSize> buffer{};
+    std::size_t length = 0;    // bytes the buffer holds
+    std::size_t position = 0;  // the next unread byte
+    bool atEnd = false;
+
+    // The next character, or endOfFile. An end-of-file marker is left unread.
+    int next(CallSite where) {
+        if (atEnd) return endOfFile;
+        if (position >= length) {
+            const long count = file->read(buffer.data(), buffer.size());
+            if (count < 0) raiseError(static_cast<int>(-count), where);
+            if (count == 0) {
+                atEnd = true;
+                return endOfFile;
+            }
+            length = std::min(static_cast<std::size_t>(count), buffer.size());
+            position = 0;
+        }
+        const std::uint8_t byte = buffer[position];
+        if (byte == endOfFileMarker) {
+            atEnd = true;
+            return endOfFile;
+        }
+        ++position;
+        return byte;
+    }
+
+    // Steps back over the character just read, so that the next read returns it again.
+    void unread() {
+        if (position > 0) --position;
+    }
+};
+
+namespace {
+
+// Pass 1 collects into this; a field may not grow beyond maxFieldLength characters.
+class Collected {
+public:
+    explicit Collected(CallSite where) : where_(where) {}
+    void add(int character) {
+        if (text_.size() == DataChannel::maxFieldLength) raiseError(illegalFunctionCall, where_);
+        text_.push_back(static_cast<char>(character));
+    }
+    std::string& text() { return text_; }
+
+private:
+    std::string text_;
+    CallSite where_;
+};
+
+// Pass 2: the value of the collected characters, made in place.
+std::string valueOf(std::string collected) {
+    const std::size_t start = collected.find_first_not_of(" \t\n");
+    if (start == std::string::npos) return {};
+    if (static_cast<std::uint8_t>(collected[start]) == quote) {
+        const std::size_t closing = collected.find(static_cast<char>(quote), start + 1);
+        if (closing != std::string::npos) collected.erase(closing);
+        collected.erase(0, start + 1);
+        return collected;
+    }
+    collected.erase(collected.find_last_not_of(' ') + 1);
+    collected.erase(0, start);
+    return collected;
+}
+
+}  // namespace
+
+DataChannel::DataChannel(FileSystem& files) : files_(files) {}
+
+DataChannel::~DataChannel() = default;
+
+void DataChannel::openInput(int channel, std::string_view name, CallSite where) {
+    if (name.empty()) raiseError(badFileNameOrNumber, where);
+    try {
+        ResolvedName resolved = resolveFileName(name, files_.currentDirectory(), where);
+        if (channel < firstChannel || channel > lastChannel) raiseError(badFileNameOrNumber, where);
+        if (channels_.contains(channel)) raiseError(fileAlreadyOpen, where);
+        for (const auto& entry : channels_)
+            if (entry.second->resolvedName == resolved.name) raiseError(fileAlreadyOpen, where);
+
+        OpenResult opened = files_.openRead(resolved.hostPath);
+        if (const int* failure = std::get_if<int>(&opened)) raiseError(*failure, where);
+        auto& file = std::get<std::unique_ptr<InputFile>>(opened);
+        if (!file) raiseError(fileNotFound, where);
+
+        auto record = std::make_unique<Channel>();
+        record->resolvedName = std::move(resolved.name);
+        record->file = std::move(file);
+        channels_.emplace(channel, std::move(record));
+    } catch (const std::bad_alloc&) {
+        raiseError(outOfMemory, where);
+    }
+}
+
+DataChannel::Channel& DataChannel::openChannel(int channel, CallSite where) {
+    const auto found = channels_.find(channel);
+    if (found == channels_.end()) raiseError(badFileNameOrNumber, where);
+    return *found->second;
+}
+
+std::string DataChannel::collectField(Channel& channel, CallSite where) {
+    try {
+        Collected collected(where);
+        int c = channel.next(where);
+        while (c == blank) c = channel.next(where);
+        if (c == endOfFile) raiseError(inputPastEnd, where);
+
+        bool lineEnded = false;
+        if (c == quote) {
+            // Everything up to the closing quote, line ends, commas and blanks included.
+            collected.add(c);
+            for (c = channel.next(where); c != endOfFile && c != quote; c = channel.next(where))
+                if (c != nul) collected.add(c);
+            if (c == quote) {
+                do c = channel.next(where);
+                while (c == blank);
+                if (c == carriageReturn)
+                    lineEnded = true;
+                else if (c != comma && c != endOfFile)
+                    channel.unread();  // it begins the next field
+            }
+        } else {
+            for (;;) {
+                if (c == carriageReturn) {
+                    lineEnded = true;
+                    break;
+                }
+                if (c == comma || c == endOfFile) break;
+                if (c == lineFeed) {
+                    // A line feed, the ones after it and a carriage return right after those
+                    // are dropped; the field goes on.
+                    do c = channel.next(where);
+                    while (c == lineFeed);
+                    if (c == carriageReturn) c = channel.next(where);
+                    continue;
+                }
+                if (c != nul) collected.add(c);
+                c = channel.next(where);
+            }
+        }
+        if (lineEnded) {
+            c = channel.next(where);
+            if (c != lineFeed && c != endOfFile) channel.unread();
+        }
+        return valueOf(std::move(collected.text()));
+    } catch (const std::bad_alloc&) {
+        raiseError(outOfStringSpace, where);
+    }
+}
+
+std::string DataChannel::readField(int channel, CallSite where) {
+    return collectField(openChannel(channel, where), where);
+}
+
+void DataChannel::readFields(int channel, std::span<std::string> destinations, CallSite where) {
+    Channel& open = openChannel(channel, where);
+    for (std::string& destination : destinations) destination = collectField(open, where);
+}
+
+void DataChannel::closeAll() noexcept { channels_.clear(); }
+
+}  // namespace kestrova

@@ -1,0 +1,40 @@
+// PosixProcessHost: the POSIX process the program runs in: environment, standard streams,
+// the command interpreter as a child (posix_spawn), replacement by execve, pauses and _exit.
+// Touches no terminal setting; the Terminal gives the terminal back before an end.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/platform/process_host.hpp"
+
+namespace kestrova {
+
+class PosixProcessHost : public ProcessHost {
+public:
+    // The program's own argc and argv: argv[1] onwards are passed on by a hand-off.
+    PosixProcessHost(int argc, char** argv);
+
+    std::optional<std::string> environment(std::string_view name) override;
+    bool standardInputIsConsole() override;
+    bool standardOutputIsConsole() override;
+    // Writes everything, retrying after a signal; a closed pipe loses the rest without
+    // ending the process.
+    void writeStandardOutput(std::string_view bytes) override;
+    // SIGINT, SIGQUIT, SIGPIPE, SIGTERM and SIGHUP start at their defaults in the child, with
+    // no signal blocked; this process ignores SIGINT and SIGQUIT until the child has ended,
+    // then has its own handling back.
+    ChildOutcome runChild(const std::string& program,
+                          const std::vector<std::string>& arguments) override;
+    int replaceWith(const std::string& hostPath) override;
+    void pauseMs(int milliseconds) override;
+    [[noreturn]] void exit(int status) override;
+
+private:
+    int argc_;
+    char** argv_;
+};
+
+}  // namespace kestrova

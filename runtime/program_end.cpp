@@ -1,0 +1,176 @@
+// The ends of a program: the error report and its pause, the normal end, the break end, and
+// the hand-off to the other program with its loader messages. Each ends the process.
+#include "runtime/program_end.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "runtime/data_channel.hpp"
+#include "runtime/runtime.hpp"
+
+namespace kestrova {
+
+namespace {
+
+constexpr std::string_view lineEndBytes = "\r\n";
+constexpr std::string_view inText = " in ";
+constexpr std::string_view moduleText = "module ";
+constexpr std::string_view atAddressText = " at address ";
+constexpr std::string_view pauseText = "Hit any key to return to system";
+constexpr std::string_view breakText = "*Break*";
+// The short wait before the keys typed so far are discarded.
+constexpr int pauseWaitMs = 200;
+
+constexpr int normalEndStatus = 0;
+constexpr int breakStatus = 0;
+constexpr int failedLoadStatus = 255;
+constexpr int noRoomForLoaderStatus = 8;
+
+constexpr int fileNotFound = 53;
+constexpr int tooManyFiles = 67;
+constexpr int accessRefused = 75;
+
+// A program file name without an extension stands for this one; the host's executables
+// usually have none.
+constexpr std::string_view programExtension = ".EXE";
+
+struct LoaderRefusal {
+    int hostError;
+    std::string_view message;
+};
+constexpr std::string_view badFormat = "\r\nrun-time error R6006\r\n- bad format on exec\r\n";
+constexpr std::string_view badEnvironment =
+    "\r\nrun-time error R6007\r\n- bad environment on exec\r\n";
+constexpr std::string_view notEnoughMemory =
+    "\r\nrun-time error R6005\r\n- not enough memory on exec\r\n";
+constexpr LoaderRefusal loaderRefusals[] = {
+    {ENOEXEC, badFormat},       // not a program this host can start
+    {EINVAL, badFormat},        // an executable the loader finds malformed
+    {ELIBBAD, badFormat},       // its interpreter is not in a format the loader knows
+    {E2BIG, badEnvironment},    // the arguments and environment are too large
+};
+// Every other refusal, lack of memory included.
+constexpr std::string_view otherRefusal = notEnoughMemory;
+
+std::string_view loaderMessage(int hostError) {
+    for (const LoaderRefusal& r : loaderRefusals)
+        if (r.hostError == hostError) return r.message;
+    return otherRefusal;
+}
+
+// What a program end writes goes to standard output: through the screen model when that is
+// the terminal, so that model and terminal agree, else to the file or pipe as it is.
+void write(Runtime& runtime, std::string_view bytes) {
+    if (runtime.host().standardOutputIsConsole())
+        runtime.screen.writeBytes(bytes);
+    else
+        runtime.host().writeStandardOutput(bytes);
+}
+
+void endLine(Runtime& runtime) {
+    if (runtime.host().standardOutputIsConsole())
+        runtime.screen.lineEnd();
+    else
+        runtime.host().writeStandardOutput(lineEndBytes);
+}
+
+// Only at the terminal: a key pressed before the request was shown, or during the short wait
+// after it, does not end the pause.
+void errorPause(Runtime& runtime) {
+    ProcessHost& host = runtime.host();
+    if (!host.standardInputIsConsole() || !host.standardOutputIsConsole()) return;
+    runtime.screen.lineEnd();
+    runtime.screen.writeBytes(pauseText);
+    runtime.present();
+    host.pauseMs(pauseWaitMs);
+    runtime.keyboard().discardPending();
+    runtime.readKey();  // not echoed, not kept; the end of the input ends it too
+    runtime.screen.lineEnd();
+}
+
+[[noreturn]] void giveBackAndExit(Runtime& runtime, int status) {
+    runtime.present();
+    runtime.terminal().release();
+    runtime.host().exit(status);
+    std::abort();  // a host's exit does not return
+}
+
+bool endsWithExtension(std::string_view path) {
+    if (path.size() < programExtension.size()) return false;
+    const std::string_view tail = path.substr(path.size() - programExtension.size());
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        const char c = tail[i] >= 'a' && tail[i] <= 'z' ? static_cast<char>(tail[i] - 'a' + 'A')
+                                                         : tail[i];
+        if (c != programExtension[i]) return false;
+    }
+    return true;
+}
+
+// The host path with ".EXE" added when its last part has no extension.
+std::string withExtension(std::string hostPath) {
+    const std::size_t slash = hostPath.find_last_of('/');
+    const std::size_t lastStart = slash == std::string::npos ? 0 : slash + 1;
+    if (lastStart < hostPath.size() && hostPath.find('.', lastStart) == std::string::npos)
+        hostPath += programExtension;
+    return hostPath;
+}
+
+}  // namespace
+
+void reportFatal(Runtime& runtime, const RunTimeError& error) {
+    const std::string address = formatAddress(error.site);
+    const std::string_view message =
+        error.message.empty() ? errorMessage(error.number) : error.message;
+    endLine(runtime);
+    for (std::string_view piece :
+         {message, inText, moduleText, runtime.moduleName(), atAddressText,
+          std::string_view(address)})
+        write(runtime, piece);
+    endLine(runtime);
+    runtime.channels.closeAll();
+    errorPause(runtime);
+    // Whatever started the guide learns that it failed, and why.
+    giveBackAndExit(runtime, error.number);
+}
+
+void endProgram(Runtime& runtime) {
+    runtime.channels.closeAll();
+    giveBackAndExit(runtime, normalEndStatus);
+}
+
+void endOnBreak(Runtime& runtime) {
+    runtime.keyboard().discardPending();
+    write(runtime, breakText);
+    runtime.channels.closeAll();
+    errorPause(runtime);
+    giveBackAndExit(runtime, breakStatus);
+}
+
+void runProgram(Runtime& runtime, std::string_view fileName, CallSite where) {
+    // While the running program is intact, every failure is its own fatal error.
+    const ResolvedName resolved =
+        resolveFileName(fileName, runtime.files().currentDirectory(), where);
+    const std::string hostPath = withExtension(resolved.hostPath);
+    ProgramResult found = runtime.files().findProgram(hostPath);
+    if (const int* failure = std::get_if<int>(&found);
+        failure != nullptr && *failure == fileNotFound && endsWithExtension(hostPath))
+        found = runtime.files().findProgram(
+            hostPath.substr(0, hostPath.size() - programExtension.size()));
+    if (const int* failure = std::get_if<int>(&found))
+        raiseError(*failure == accessRefused || *failure == tooManyFiles ? *failure : fileNotFound,
+                   where);
+
+    // From here the running program is given up: the screen keeps what it shows.
+    runtime.channels.closeAll();
+    runtime.present();
+    runtime.terminal().release();
+    ProcessHost& host = runtime.host();
+    const int refusal = host.replaceWith(std::get<std::string>(found));
+    if (refusal == ProcessHost::noRoomForLoader) host.exit(noRoomForLoaderStatus);
+    host.writeStandardOutput(loaderMessage(refusal));
+    host.exit(failedLoadStatus);
+    std::abort();  // a host's exit does not return
+}
+
+}  // namespace kestrova

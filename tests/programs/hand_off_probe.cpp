@@ -1,0 +1,91 @@
+// hand_off_probe: stands in for both programs in the hand-off tests. Started as `vela` it hands
+// off to "velb.exe", as `velb` to "vela.exe", through the real runProgram. Each run first
+// appends one line to the file named by KESTROVA_PROBE_LOG: its name, process id, current
+// directory, arguments, the variable KESTROVA_PROBE_MARK and how many descriptors it holds
+// on PROBE.DAT; then it opens PROBE.DAT on a channel and hands off, until the log holds
+// KESTROVA_PROBE_HOPS + 1 lines, when it ends normally. It draws nothing and reads no key.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "runtime/platform/posix_file_system.hpp"
+#include "runtime/platform/posix_process_host.hpp"
+#include "runtime/program_end.hpp"
+#include "runtime/run_time_error.hpp"
+#include "runtime/runtime.hpp"
+
+namespace kestrova {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NoTerminal : public Terminal, public Keyboard {
+public:
+    void present(const CellGrid&) override {}
+    void invalidate() override {}
+    void bell() override {}
+    std::optional<Position> cursorPosition() override { return std::nullopt; }
+    void suspend() override {}
+    void resume() override {}
+    void release() override {}
+    Key nextKey() override { return Key{KeyKind::EndOfInput, 0}; }
+    void discardPending() override {}
+};
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? "" : value;
+}
+
+int descriptorsOnProbeFile() {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error).filename() == "PROBE.DAT" && !error) ++count;
+    }
+    return count;
+}
+
+int linesIn(const std::string& path) {
+    std::ifstream in(path);
+    return static_cast<int>(std::count(std::istreambuf_iterator<char>(in),
+                                       std::istreambuf_iterator<char>(), '\n'));
+}
+
+}  // namespace
+}  // namespace kestrova
+
+int main(int argc, char** argv) {
+    using namespace kestrova;
+    const std::string self = argc > 0 ? fs::path(argv[0]).filename().string() : "";
+    const bool isVela = self == "vela";
+
+    NoTerminal console;
+    PosixFileSystem files;
+    PosixProcessHost host(argc, argv);
+    Runtime runtime(Platform{console, console, files, host}, isVela ? "VELA    " : "VELB    ");
+    try {
+        const std::string log = variable("KESTROVA_PROBE_LOG");
+        const int done = linesIn(log);
+        {
+            std::ofstream out(log, std::ios::app);
+            out << self << " pid=" << ::getpid() << " cwd=" << fs::current_path().string()
+                << " mark=" << variable("KESTROVA_PROBE_MARK") << " args=";
+            for (int i = 1; i < argc; ++i) out << (i > 1 ? "|" : "") << argv[i];
+            out << " held=" << descriptorsOnProbeFile() << "\n";
+        }
+        if (done < std::atoi(variable("KESTROVA_PROBE_HOPS").c_str())) {
+            runtime.channels.openInput(1, "PROBE.DAT");
+            runProgram(runtime, isVela ? "velb.exe" : "vela.exe");
+        }
+    } catch (const RunTimeError& error) {
+        reportFatal(runtime, error);
+    }
+    endProgram(runtime);
+}

@@ -1,0 +1,247 @@
+// The hand-off with real processes: the probe program as `vela` and `velb` going back and forth
+// in one process with its arguments, environment and current directory, the loader message for
+// a file that is not a program, and a missing program reported by the running one. Also the
+// process host's child programs and their signals, and its writes to a closed pipe.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/platform/posix_process_host.hpp"
+
+extern char** environ;
+
+namespace kestrova {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path probe = fs::path(KESTROVA_TEST_BIN_DIR) / "programs" / "hand_off_probe";
+
+struct Finished {
+    pid_t pid = 0;
+    int status = -1;  // exit status, or -1 when it did not exit
+    std::string output;
+};
+
+// Starts the program in `directory` with the arguments and the extra environment variables,
+// standard input from /dev/null and standard output into a pipe, and waits for it.
+Finished run(const fs::path& directory, const std::vector<std::string>& arguments,
+             const std::vector<std::string>& extraEnvironment) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    std::vector<char*> argv, envp;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return {};
+    Finished finished;
+    finished.pid = ::fork();
+    if (finished.pid == 0) {
+        const int input = ::open("/dev/null", O_RDONLY);
+        if (::chdir(directory.c_str()) != 0 || input < 0) ::_exit(120);
+        ::dup2(input, STDIN_FILENO);
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::close(pipeFds[0]);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(121);
+    }
+    ::close(pipeFds[1]);
+    char chunk[512];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0)
+        finished.output.append(chunk, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(finished.pid, &status, 0);
+    if (WIFEXITED(status)) finished.status = WEXITSTATUS(status);
+    return finished;
+}
+
+std::vector<std::string> linesOf(const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class HandOff : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kestrova-hand-off-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = fs::canonical(pattern);
+        std::ofstream(dir_ / "PROBE.DAT") << "probe\r\n";
+        // A program of the same name on PATH is never the one started.
+        fs::create_directory(dir_ / "path");
+        install("path/velb");
+        fs::create_directory(dir_ / "guide");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void install(const std::string& name) {
+        fs::copy_file(probe, dir_ / name, fs::copy_options::overwrite_existing);
+        fs::permissions(dir_ / name, fs::perms(0755));
+    }
+
+    Finished runVela(int hops, const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> argv{(dir_ / "guide" / "vela").string()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return run(dir_ / "guide", argv,
+                   {"KESTROVA_PROBE_LOG=" + log().string(),
+                    "KESTROVA_PROBE_HOPS=" + std::to_string(hops),
+                    "KESTROVA_PROBE_MARK=a b=c", "PATH=" + (dir_ / "path").string()});
+    }
+    fs::path log() const { return dir_ / "probe.log"; }
+
+    fs::path dir_;
+};
+
+TEST_F(HandOff, GoesBackAndForthInOneProcessKeepingArgumentsEnvironmentAndDirectory) {
+    ASSERT_TRUE(fs::exists(probe)) << probe;
+    install("guide/vela");
+    install("guide/velb");
+    std::ofstream(dir_ / "guide" / "PROBE.DAT") << "probe\r\n";
+
+    const Finished finished = runVela(4, {"one", "two words", ""});
+
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_EQ(finished.output, "");
+    const std::vector<std::string> lines = linesOf(log());
+    ASSERT_EQ(lines.size(), 5u);
+    const std::string rest = " pid=" + std::to_string(finished.pid) +
+                             " cwd=" + (dir_ / "guide").string() +
+                             " mark=a b=c args=one|two words| held=0";
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], (i % 2 == 0 ? "vela" : "velb") + rest) << i;
+}
+
+TEST_F(HandOff, AFileThatIsNotAProgramEndsWithTheLoaderMessage) {
+    install("guide/vela");
+    std::ofstream(dir_ / "guide" / "PROBE.DAT") << "probe\r\n";
+    std::ofstream(dir_ / "guide" / "velb") << "just some text\n";
+    fs::permissions(dir_ / "guide" / "velb", fs::perms(0755));
+
+    const Finished finished = runVela(1);
+
+    EXPECT_EQ(finished.status, 255);
+    EXPECT_EQ(finished.output, "\r\nrun-time error R6006\r\n- bad format on exec\r\n");
+    EXPECT_EQ(linesOf(log()).size(), 1u);
+}
+
+// The program file is looked for in the current directory only; the running program reports
+// its absence itself, to the redirected output, and ends with the error's number.
+TEST_F(HandOff, AMissingProgramIsAFatalErrorOfTheRunningOne) {
+    install("guide/vela");
+    std::ofstream(dir_ / "guide" / "PROBE.DAT") << "probe\r\n";
+
+    const Finished first = runVela(1);
+    fs::remove(log());
+    const Finished second = runVela(1);
+
+    EXPECT_EQ(first.status, 53);
+    const std::string_view report = "\r\nFile not found in module VELA     at address ";
+    ASSERT_EQ(first.output.size(), report.size() + std::string_view("XXXX:XXXX\r\n").size());
+    EXPECT_EQ(first.output.substr(0, report.size()), report);
+    const std::string address = first.output.substr(report.size(), 9);
+    constexpr std::string_view upperHex = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < address.size(); ++i)
+        EXPECT_TRUE(i == 4 ? address[i] == ':' : upperHex.find(address[i]) != upperHex.npos)
+            << address;
+    EXPECT_EQ(first.output.substr(report.size() + 9), "\r\n");
+    EXPECT_EQ(second.output, first.output);  // the same address every run
+}
+
+volatile sig_atomic_t gInterrupts = 0;
+void countInterrupt(int) { gInterrupts = gInterrupts + 1; }
+
+// The child gets the keyboard's signals at their defaults with nothing blocked, whatever this
+// process does with them; this one ignores them while it waits and has its handling back after.
+TEST(ProcessHostChild, SignalsBelongToTheChildWhileItRuns) {
+    std::string pattern = (fs::temp_directory_path() / "kestrova-child-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    PosixProcessHost host(0, nullptr);
+    const auto shell = [&](const std::string& script) {
+        return host.runChild("/bin/sh", {"-c", script});
+    };
+
+    struct sigaction counting {}, previous {};
+    counting.sa_handler = countInterrupt;
+    sigemptyset(&counting.sa_mask);
+    ASSERT_EQ(::sigaction(SIGINT, &counting, &previous), 0);
+    gInterrupts = 0;
+    EXPECT_EQ(shell("kill -INT $PPID; kill -INT $$; touch " + (dir / "a").string()),
+              ChildOutcome::Ran);
+    EXPECT_EQ(gInterrupts, 0);             // ignored while the child ran
+    EXPECT_FALSE(fs::exists(dir / "a"));  // the child ended by its own SIGINT
+    struct sigaction now {};
+    ::sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, &countInterrupt);
+    ::raise(SIGINT);
+    EXPECT_EQ(gInterrupts, 1);
+
+    // Ignored here, default in the child.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, nullptr);
+    EXPECT_EQ(shell("kill -INT $$; touch " + (dir / "b").string()), ChildOutcome::Ran);
+    EXPECT_FALSE(fs::exists(dir / "b"));
+    ::sigaction(SIGINT, &previous, nullptr);
+
+    // Blocked here, not in the child.
+    sigset_t term, saved;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &term, &saved);
+    EXPECT_EQ(shell("kill -TERM $$; touch " + (dir / "c").string()), ChildOutcome::Ran);
+    EXPECT_FALSE(fs::exists(dir / "c"));
+    ::sigprocmask(SIG_SETMASK, &saved, nullptr);
+
+    EXPECT_EQ(shell("touch " + (dir / "d").string()), ChildOutcome::Ran);
+    EXPECT_TRUE(fs::exists(dir / "d"));
+    fs::remove_all(dir);
+}
+
+TEST(ProcessHostChild, AProgramThatCannotBeStartedIsNotStarted) {
+    PosixProcessHost host(0, nullptr);
+    EXPECT_EQ(host.runChild("/nonexistent/COMMAND.COM", {"/C", "PAUSE"}), ChildOutcome::NotStarted);
+    EXPECT_EQ(host.runChild("/", {}), ChildOutcome::NotStarted);
+    EXPECT_EQ(host.runChild("/etc/passwd", {}), ChildOutcome::NotStarted);
+}
+
+TEST(ProcessHostOutput, AClosedPipeLosesTheTextWithoutEndingTheProcess) {
+    struct sigaction before {};
+    ::sigaction(SIGPIPE, nullptr, &before);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const int savedOutput = ::dup(STDOUT_FILENO);
+    ::close(pipeFds[0]);
+    ::dup2(pipeFds[1], STDOUT_FILENO);
+    PosixProcessHost host(0, nullptr);
+    host.writeStandardOutput("\r\nFile not found in module VELA     at address 0000:0000\r\n");
+    ::dup2(savedOutput, STDOUT_FILENO);
+    ::close(savedOutput);
+    ::close(pipeFds[1]);
+    struct sigaction now {};
+    ::sigaction(SIGPIPE, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, before.sa_handler);
+}
+
+}  // namespace
+}  // namespace kestrova
