@@ -115,7 +115,7 @@ ResolvedName resolveFileName(std::string_view name, std::string_view currentDire
         resolved.name += components[i].name;
         resolved.hostPath += components[i].host;
     }
-    if (resolved.hostPath.empty()) resolved.hostPath = ".";
+    if (resolved.hostPath.empty()) resolved.hostPath.assign(1, '.');
     return resolved;
 }
 

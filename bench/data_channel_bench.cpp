@@ -1,0 +1,138 @@
+// Figures for reading data files through the channel table: the 53 names of the museum
+// listing from memory and from the disk, and the whole museum load of four files.
+// Measures only; asserts nothing.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "runtime/data_channel.hpp"
+#include "runtime/platform/posix_file_system.hpp"
+
+namespace {
+
+using kestrova::DataChannel;
+using kestrova::FileSystem;
+using kestrova::InputFile;
+using kestrova::OpenResult;
+
+constexpr int recordCount = 53;
+// The read statements of the museum listing, for each file.
+constexpr std::array<int, 6> readPlan{12, 8, 10, 10, 10, 3};
+constexpr std::array<const char*, 4> museumFiles{"MUSEUM.DAT", "MUSEUMAD.DAT", "MUSEUMFO.DAT",
+                                                 "MUSENOTE.DAT"};
+constexpr int firstChannel = 10;
+
+// The shipped data files, found from this source file's place in the tree.
+std::filesystem::path dataDirectory() {
+    return std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
+}
+
+// The file's bytes; where the tree has no such file, 53 lines of the same kind.
+std::string contentsOf(const char* name) {
+    std::ifstream in(dataDirectory() / name, std::ios::binary);
+    if (in) return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string made;
+    for (int i = 1; i <= recordCount; ++i)
+        made += "\"Museum number " + std::to_string(i) + ", on Fifth Avenue\"\r\n";
+    return made;
+}
+
+class MemoryFile : public InputFile {
+public:
+    explicit MemoryFile(const std::string& bytes) : bytes_(bytes) {}
+    long read(std::uint8_t* buffer, std::size_t size) override {
+        const std::size_t n = std::min(size, bytes_.size() - position_);
+        std::memcpy(buffer, bytes_.data() + position_, n);
+        position_ += n;
+        return static_cast<long>(n);
+    }
+
+private:
+    const std::string& bytes_;
+    std::size_t position_ = 0;
+};
+
+// Files held in memory, so that the figure is the field rules and the channel table alone.
+class MemoryFiles : public FileSystem {
+public:
+    MemoryFiles() {
+        for (const char* name : museumFiles)
+            files_["/guide/" + std::string(name)] = contentsOf(name);
+    }
+    std::string currentDirectory() override { return "/guide"; }
+    OpenResult openRead(const std::string& hostPath) override {
+        const auto found = files_.find(hostPath);
+        if (found == files_.end()) return 53;
+        return std::make_unique<MemoryFile>(found->second);
+    }
+
+private:
+    std::map<std::string, std::string> files_;
+};
+
+// The real files on the disk, in the tree's data folder.
+class DataFolder : public kestrova::PosixFileSystem {
+public:
+    std::string currentDirectory() override { return dataDirectory().string(); }
+};
+
+// One file's 53 fields in the listing's read statements.
+void readFile(DataChannel& channels, int channel) {
+    std::array<std::string, 12> fields;
+    for (int count : readPlan) {
+        channels.readFields(channel, std::span(fields.data(), static_cast<std::size_t>(count)));
+        benchmark::DoNotOptimize(fields);
+    }
+}
+
+void readNames(benchmark::State& state, FileSystem& files) {
+    for (auto _ : state) {
+        DataChannel channels(files);
+        channels.openInput(firstChannel, museumFiles[0]);
+        readFile(channels, firstChannel);
+        channels.closeAll();
+    }
+    state.SetItemsProcessed(state.iterations() * recordCount);
+}
+
+// Open, 53 fields, close: "MUSEUM.DAT" from memory.
+void BM_DataChannel_Read53Fields_Memory(benchmark::State& state) {
+    MemoryFiles files;
+    readNames(state, files);
+}
+BENCHMARK(BM_DataChannel_Read53Fields_Memory);
+
+// The same from the disk: the open, the block reads and the close of the host included.
+void BM_DataChannel_Read53Fields_Disk(benchmark::State& state) {
+    DataFolder files;
+    readNames(state, files);
+}
+BENCHMARK(BM_DataChannel_Read53Fields_Disk);
+
+// The whole load of the museum listing: four files opened, 53 fields read from each in turn.
+void BM_DataChannel_MuseumLoad_Disk(benchmark::State& state) {
+    DataFolder files;
+    for (auto _ : state) {
+        DataChannel channels(files);
+        for (std::size_t i = 0; i < museumFiles.size(); ++i)
+            channels.openInput(firstChannel + static_cast<int>(i), museumFiles[i]);
+        for (std::size_t i = 0; i < museumFiles.size(); ++i)
+            readFile(channels, firstChannel + static_cast<int>(i));
+        channels.closeAll();
+    }
+    state.SetItemsProcessed(state.iterations() * recordCount *
+                            static_cast<std::int64_t>(museumFiles.size()));
+}
+BENCHMARK(BM_DataChannel_MuseumLoad_Disk);
+
+}  // namespace
+
+BENCHMARK_MAIN();
