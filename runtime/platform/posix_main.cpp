@@ -2,6 +2,11 @@
 // Every end goes through program_end; nothing here writes to the terminal itself.
 #include "runtime/platform/posix_main.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "runtime/platform/posix_console.hpp"
 #include "runtime/platform/posix_file_system.hpp"
 #include "runtime/platform/posix_process_host.hpp"
@@ -11,7 +16,26 @@
 
 namespace kestrova {
 
+namespace {
+
+// A standard stream the program was started without is opened on /dev/null before anything
+// else is opened, so that no later descriptor (the console's signal pipe, a data file) takes
+// its number: a closed standard input then simply ends at once.
+void fillClosedStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+}  // namespace
+
 int runPosixProgram(int argc, char** argv, std::string_view moduleName, void (*body)(Runtime&)) {
+    fillClosedStandardStreams();
     PosixConsole console;
     PosixFileSystem files;
     PosixProcessHost host(argc, argv);
