@@ -26,6 +26,10 @@ TIMEOUT = float(os.environ.get("KESTROVA_E2E_TIMEOUT", "20"))
 QUIET = 0.25
 POLL = 0.02
 
+# Passed on from the caller's environment to the program, so that a sanitizer build of the
+# programs reports the way the test run asks (to a log file, say).
+SANITIZER_VARIABLES = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+
 # PC colour <-> ANSI colour number; the table is its own inverse.
 PC_TO_ANSI = (0, 4, 2, 6, 1, 5, 3, 7)
 
@@ -359,6 +363,33 @@ def program(path):
     return path
 
 
+def build_dir():
+    """The build tree: KESTROVA_BUILD_DIR, else the folder that holds guide_dir()."""
+    return os.environ.get("KESTROVA_BUILD_DIR") or os.path.dirname(os.path.abspath(guide_dir()))
+
+
+def data_file(values):
+    """The bytes of a data file with one field per line, each line ended by CR LF (values as
+    bytes, or str of code points 0-255)."""
+    return b"".join((v.encode("latin-1") if isinstance(v, str) else v) + b"\r\n"
+                    for v in values)
+
+
+def copy_guide(dest, leave_out=(), files=None):
+    """Copies the guide folder (programs and data files) into dest, leaving out the names in
+    leave_out, then writes files ({name: bytes}) into it; returns dest."""
+    source = guide_dir()
+    program(os.path.join(source, "vela"))
+    for name in os.listdir(source):
+        path = os.path.join(source, name)
+        if name not in leave_out and os.path.isfile(path):
+            shutil.copy2(path, os.path.join(dest, name))
+    for name, data in (files or {}).items():
+        with open(os.path.join(dest, name), "wb") as f:
+            f.write(data)
+    return dest
+
+
 class Session:
     """One program in its own tmux server, in a detached 80x25 pane.
 
@@ -378,7 +409,11 @@ class Session:
         self.cwd = os.path.abspath(cwd or self.dir)
         self.command = command if isinstance(command, str) else shlex.join(command)
         self.env = {"LANG": "C.UTF-8"}
+        # A sanitizer build reports where the run says (its options come from the caller).
+        self.env.update({name: os.environ[name] for name in SANITIZER_VARIABLES
+                         if name in os.environ})
         self.env.update(env or {})
+        self.end_marker = end_marker
         self._pid = None
         try:
             self._start(width, height, end_marker)
@@ -398,7 +433,11 @@ class Session:
                 shlex.quote(self._file("pid")), self.command))
         marker = "printf '%%s' %s\n" % shlex.quote(end_marker) if end_marker else ""
         with open(self._file("run.sh"), "w") as f:
+            # Like an interactive shell, the wrapper outlives a Ctrl+C typed while a child
+            # of the program has the terminal (a handler, not SIG_IGN, so the program starts
+            # with the default disposition).
             f.write(
+                "trap : INT QUIT\n"
                 "cd %(cwd)s || exit 1\n"
                 "stty -g > %(before)s\n"
                 "env -i PATH=\"$PATH\" HOME=\"$HOME\" TERM=\"$TERM\" %(env)s sh %(prog)s\n"
@@ -456,7 +495,12 @@ class Session:
                     os.kill(self.pid, signal.SIGKILL)
                 except (OSError, ValueError):
                     pass
-        shutil.rmtree(self.dir, ignore_errors=True)
+        # The wrapper may still be writing the program's status while the folder goes.
+        for _ in range(50):
+            shutil.rmtree(self.dir, ignore_errors=True)
+            if not os.path.exists(self.dir):
+                break
+            time.sleep(POLL)
 
     def __enter__(self):
         return self
@@ -469,6 +513,11 @@ class Session:
     def type(self, text):
         """Types literal text (UTF-8 characters as a terminal would send them)."""
         self.tmux_run("send-keys", "-t", self.target, "-l", "--", text)
+
+    def paste(self, text):
+        """Pastes text through a tmux buffer, as a terminal's paste would send it: all at once."""
+        self.tmux_run("set-buffer", "-b", "kestrova-paste", "--", text)
+        self.tmux_run("paste-buffer", "-d", "-b", "kestrova-paste", "-t", self.target)
 
     def keys(self, *names):
         """Presses named keys: Enter, Escape, BSpace, DC, IC, Left, Home, PPage, F1, C-c, M-x."""
@@ -539,6 +588,11 @@ class Session:
                 self._pid = int(f.read())
         return self._pid
 
+    def executable(self):
+        """The program file the process runs now (it changes when the program replaces
+        itself by another)."""
+        return os.readlink("/proc/%d/exe" % self.pid)
+
     def kill(self, sig=signal.SIGTERM):
         os.kill(self.pid, sig)
 
@@ -577,12 +631,32 @@ class Session:
                 pass
         return fds
 
-    def resident_kb(self):
+    def _status_kb(self, field):
         with open("/proc/%d/status" % self.pid) as f:
             for line in f:
-                if line.startswith("VmRSS:"):
+                if line.startswith(field + ":"):
                     return int(line.split()[1])
         return 0
+
+    def resident_kb(self):
+        return self._status_kb("VmRSS")
+
+    def peak_resident_kb(self):
+        """The most resident memory the process has had so far (VmHWM), in KiB."""
+        return self._status_kb("VmHWM")
+
+    def record_output(self):
+        """From now on, keeps every byte the program writes to the pane (see output())."""
+        self.tmux_run("pipe-pane", "-O", "-t", self.target,
+                      "cat >> " + shlex.quote(self._file("output")))
+
+    def output(self):
+        """The bytes written to the pane since record_output()."""
+        try:
+            with open(self._file("output"), "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
 
     def resize(self, width, height):
         self.tmux_run("resize-window", "-t", self.target, "-x", str(width), "-y", str(height))
@@ -595,6 +669,32 @@ class SessionTest(unittest.TestCase):
         session = Session(command, **kwargs)
         self.addCleanup(session.close)
         return session
+
+    def make_dir(self):
+        """A temporary directory, removed after the test."""
+        path = tempfile.mkdtemp(prefix="kestrova-e2e-dir-")
+        self.addCleanup(shutil.rmtree, path, True)
+        return path
+
+    def assert_ended(self, session, status):
+        """Waits for the end and checks the exit status and that the terminal settings are
+        as before; with an end marker, also that the program left the cursor shown,
+        autowrap on, the normal screen and the terminal's own colours. Returns the last
+        screen."""
+        self.assertEqual(session.wait_exit(), status, "exit status")
+        self.assertEqual(session.stty_after(), session.stty_before(),
+                         "the terminal settings differ after the program")
+        if not session.end_marker:
+            return session.screen()
+        screen = session.wait_for_text(session.end_marker)
+        self.assertTrue(screen.cursor_visible, "the cursor is left hidden")
+        self.assertTrue(screen.autowrap, "autowrap is left off")
+        self.assertFalse(screen.alternate)
+        row, column = screen.find(session.end_marker)
+        marker = screen.cell(row, column)
+        self.assertEqual((marker.fg, marker.bg, marker.blink, marker.bold),
+                         (None, None, False, False), "colours are left set")
+        return screen
 
 
 def main():
