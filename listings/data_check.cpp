@@ -518,9 +518,9 @@ std::string formatReport(const CheckReport& report) {
     }
 
     const std::size_t withProblems = report.listings.size() - ok - failing;
-    text += "\n" + plural(report.listings.size(), "listing", "listings") +
-            " checked: " + std::to_string(ok) + " ok, " + std::to_string(failing) +
-            " would fail, " + std::to_string(withProblems) + " would run with problems; ";
+    text += '\n';
+    text += plural(report.listings.size(), "listing", "listings") + " checked: " +
+            std::to_string(ok) + " ok, " + std::to_string(failing) + " would fail, " + std::to_string(withProblems) + " would run with problems; ";
     text += problems == 0 ? std::string("no problems found.\n")
                           : plural(problems, "problem", "problems") + " in all.\n";
     return text;
