@@ -23,8 +23,6 @@ namespace {
 constexpr char carriageReturn = '\x0D';
 constexpr char lineFeed = '\x0A';
 constexpr char endMarker = '\x1A';
-constexpr int inputPastEnd = 62;
-constexpr int fileNotFound = 53;
 // Byte problems of one kind in one file that are listed one by one; the rest are counted.
 constexpr std::size_t listedPerKind = 3;
 // Lines looked at for where fields and lines part: each look reads the file up to that line.
@@ -128,7 +126,7 @@ int fieldOfByte(const std::shared_ptr<const Snapshot>& snapshot, std::size_t off
             ++count;
         }
     } catch (const RunTimeError& error) {
-        if (error.number != inputPastEnd) ++count;  // the field being read holds the byte
+        if (error.number != errorNumber::inputPastEndOfFile) ++count;  // the field being read holds the byte
     }
     return count;
 }
@@ -189,7 +187,7 @@ private:
             } catch (const RunTimeError& error) {
                 capture_.takeLast();
                 const std::string how =
-                    std::string(error.number == fileNotFound ? "is missing" : "cannot be opened") +
+                    std::string(error.number == errorNumber::fileNotFound ? "is missing" : "cannot be opened") +
                     " (" + std::string(error.message) + ")";
                 report(role, ProblemKind::CannotOpen, 0, 0, how);
                 fail(role, how);
@@ -220,7 +218,7 @@ private:
                     std::to_string(file.statementsMade) + " of " + std::to_string(file.statements) +
                     ": " + plural(static_cast<std::size_t>(step.fieldCount), "field", "fields") +
                     ")";
-                if (error.number == inputPastEnd) {
+                if (error.number == errorNumber::inputPastEndOfFile) {
                     file.fieldsInFile = file.fieldsRead;
                     fail(step.file, "runs out " + where);
                     report(
@@ -252,7 +250,7 @@ private:
                     ++extra;
                 }
             } catch (const RunTimeError& error) {
-                if (error.number == inputPastEnd)
+                if (error.number == errorNumber::inputPastEndOfFile)
                     file.fieldsInFile = def_.recordCount + static_cast<int>(extra);
                 else
                     report(role, ProblemKind::ReadFails, 0, 0,

@@ -12,16 +12,6 @@ namespace kestrova {
 
 namespace {
 
-constexpr int badFileNameOrNumber = 52;
-constexpr int fileAlreadyOpen = 55;
-constexpr int badFileName = 64;
-constexpr int deviceUnavailable = 68;
-constexpr int fileNotFound = 53;
-constexpr int outOfMemory = 7;
-constexpr int inputPastEnd = 62;
-constexpr int illegalFunctionCall = 5;
-constexpr int outOfStringSpace = 14;
-
 // The one drive of this system is the current one.
 constexpr char currentDrive = 'C';
 constexpr char driveColon = ':';
@@ -79,10 +69,10 @@ struct Component {
 ResolvedName resolveFileName(std::string_view name, std::string_view currentDirectory,
                              CallSite where) {
     if (name.size() >= 2 && name[1] == driveColon && isLetter(name[0])) {
-        if (upperCase(name[0]) != currentDrive) raiseError(deviceUnavailable, where);
+        if (upperCase(name[0]) != currentDrive) raiseError(errorNumber::deviceUnavailable, where);
         name.remove_prefix(2);
     }
-    if (std::any_of(name.begin(), name.end(), isForbidden)) raiseError(badFileName, where);
+    if (std::any_of(name.begin(), name.end(), isForbidden)) raiseError(errorNumber::badFileName, where);
 
     std::vector<Component> components;
     const bool fromRoot = !name.empty() && isSeparator(name.front());
@@ -163,7 +153,7 @@ class Collected {
 public:
     explicit Collected(CallSite where) : where_(where) {}
     void add(int character) {
-        if (text_.size() == DataChannel::maxFieldLength) raiseError(illegalFunctionCall, where_);
+        if (text_.size() == DataChannel::maxFieldLength) raiseError(errorNumber::illegalFunctionCall, where_);
         text_.push_back(static_cast<char>(character));
     }
     std::string& text() { return text_; }
@@ -195,31 +185,31 @@ DataChannel::DataChannel(FileSystem& files) : files_(files) {}
 DataChannel::~DataChannel() = default;
 
 void DataChannel::openInput(int channel, std::string_view name, CallSite where) {
-    if (name.empty()) raiseError(badFileNameOrNumber, where);
+    if (name.empty()) raiseError(errorNumber::badFileNameOrNumber, where);
     try {
         ResolvedName resolved = resolveFileName(name, files_.currentDirectory(), where);
-        if (channel < firstChannel || channel > lastChannel) raiseError(badFileNameOrNumber, where);
-        if (channels_.contains(channel)) raiseError(fileAlreadyOpen, where);
+        if (channel < firstChannel || channel > lastChannel) raiseError(errorNumber::badFileNameOrNumber, where);
+        if (channels_.contains(channel)) raiseError(errorNumber::fileAlreadyOpen, where);
         for (const auto& entry : channels_)
-            if (entry.second->resolvedName == resolved.name) raiseError(fileAlreadyOpen, where);
+            if (entry.second->resolvedName == resolved.name) raiseError(errorNumber::fileAlreadyOpen, where);
 
         OpenResult opened = files_.openRead(resolved.hostPath);
         if (const int* failure = std::get_if<int>(&opened)) raiseError(*failure, where);
         auto& file = std::get<std::unique_ptr<InputFile>>(opened);
-        if (!file) raiseError(fileNotFound, where);
+        if (!file) raiseError(errorNumber::fileNotFound, where);
 
         auto record = std::make_unique<Channel>();
         record->resolvedName = std::move(resolved.name);
         record->file = std::move(file);
         channels_.emplace(channel, std::move(record));
     } catch (const std::bad_alloc&) {
-        raiseError(outOfMemory, where);
+        raiseError(errorNumber::outOfMemory, where);
     }
 }
 
 DataChannel::Channel& DataChannel::openChannel(int channel, CallSite where) {
     const auto found = channels_.find(channel);
-    if (found == channels_.end()) raiseError(badFileNameOrNumber, where);
+    if (found == channels_.end()) raiseError(errorNumber::badFileNameOrNumber, where);
     return *found->second;
 }
 
@@ -228,7 +218,7 @@ std::string DataChannel::collectField(Channel& channel, CallSite where) {
         Collected collected(where);
         int c = channel.next(where);
         while (c == blank) c = channel.next(where);
-        if (c == endOfFile) raiseError(inputPastEnd, where);
+        if (c == endOfFile) raiseError(errorNumber::inputPastEndOfFile, where);
 
         bool lineEnded = false;
         if (c == quote) {
@@ -269,7 +259,7 @@ std::string DataChannel::collectField(Channel& channel, CallSite where) {
         }
         return valueOf(std::move(collected.text()));
     } catch (const std::bad_alloc&) {
-        raiseError(outOfStringSpace, where);
+        raiseError(errorNumber::outOfStringSpace, where);
     }
 }
 

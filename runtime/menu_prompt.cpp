@@ -497,7 +497,7 @@ std::string LineEditor::readLine() {
             endOnBreak(runtime_);
         case EditAction::InputEnded:
             line.setInsertMode(false);
-            raiseError(62);
+            raiseError(errorNumber::inputPastEndOfFile);
         default:
             line.act(action, key.byte);
         }

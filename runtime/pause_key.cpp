@@ -27,8 +27,8 @@ struct ChildFailure {
 };
 
 constexpr ChildFailure childFailures[] = {
-    {ChildOutcome::NotStarted, 5},
-    {ChildOutcome::NoMemory, 7},
+    {ChildOutcome::NotStarted, errorNumber::illegalFunctionCall},
+    {ChildOutcome::NoMemory, errorNumber::outOfMemory},
 };
 
 }  // namespace

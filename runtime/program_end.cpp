@@ -27,10 +27,6 @@ constexpr int breakStatus = 0;
 constexpr int failedLoadStatus = 255;
 constexpr int noRoomForLoaderStatus = 8;
 
-constexpr int fileNotFound = 53;
-constexpr int tooManyFiles = 67;
-constexpr int accessRefused = 75;
-
 // A program file name without an extension stands for this one; the host's executables
 // usually have none.
 constexpr std::string_view programExtension = ".EXE";
@@ -154,11 +150,11 @@ void runProgram(Runtime& runtime, std::string_view fileName, CallSite where) {
     const std::string hostPath = withExtension(resolved.hostPath);
     ProgramResult found = runtime.files().findProgram(hostPath);
     if (const int* failure = std::get_if<int>(&found);
-        failure != nullptr && *failure == fileNotFound && endsWithExtension(hostPath))
+        failure != nullptr && *failure == errorNumber::fileNotFound && endsWithExtension(hostPath))
         found = runtime.files().findProgram(
             hostPath.substr(0, hostPath.size() - programExtension.size()));
     if (const int* failure = std::get_if<int>(&found))
-        raiseError(*failure == accessRefused || *failure == tooManyFiles ? *failure : fileNotFound,
+        raiseError(*failure == errorNumber::pathFileAccessError || *failure == errorNumber::tooManyFiles ? *failure : errorNumber::fileNotFound,
                    where);
 
     // From here the running program is given up: the screen keeps what it shows.

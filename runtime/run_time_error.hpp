@@ -8,6 +8,28 @@
 
 namespace kestrova {
 
+// The numbers of the errors this system can meet, by name; the messages are in the table.
+namespace errorNumber {
+inline constexpr int illegalFunctionCall = 5;
+inline constexpr int overflow = 6;
+inline constexpr int outOfMemory = 7;
+inline constexpr int typeMismatch = 13;
+inline constexpr int outOfStringSpace = 14;
+inline constexpr int badFileNameOrNumber = 52;
+inline constexpr int fileNotFound = 53;
+inline constexpr int fileAlreadyOpen = 55;
+inline constexpr int deviceIoError = 57;
+inline constexpr int inputPastEndOfFile = 62;
+inline constexpr int badFileName = 64;
+inline constexpr int tooManyFiles = 67;
+inline constexpr int deviceUnavailable = 68;
+inline constexpr int permissionDenied = 70;
+inline constexpr int diskNotReady = 71;
+inline constexpr int diskMediaError = 72;
+inline constexpr int pathFileAccessError = 75;
+inline constexpr int pathNotFound = 76;
+}  // namespace errorNumber
+
 struct RunTimeError {
     std::uint8_t number = 0;
     std::string_view message;

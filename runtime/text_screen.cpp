@@ -93,7 +93,7 @@ void TextScreen::setColor(std::optional<int> foreground, std::optional<int> back
         !within(foreground, 0, colourLimits.foreground) ||
         !within(background, 0, colourLimits.background) ||
         !within(border, 0, colourLimits.border))
-        raiseError(5);
+        raiseError(errorNumber::illegalFunctionCall);
     foreground_ = foreground.value_or(foreground_);
     background_ = background.value_or(background_);
     border_ = border.value_or(border_);
@@ -101,7 +101,7 @@ void TextScreen::setColor(std::optional<int> foreground, std::optional<int> back
 }
 
 void TextScreen::locate(std::optional<int> row, std::optional<int> column) {
-    if (!within(row, 1, screenRows) || !within(column, 1, screenColumns)) raiseError(5);
+    if (!within(row, 1, screenRows) || !within(column, 1, screenColumns)) raiseError(errorNumber::illegalFunctionCall);
     grid_.cursor = Position{row.value_or(grid_.cursor.row), column.value_or(grid_.cursor.column)};
 }
 

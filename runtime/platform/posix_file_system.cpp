@@ -13,6 +13,8 @@
 #include <optional>
 #include <span>
 
+#include "runtime/run_time_error.hpp"
+
 namespace kestrova {
 
 namespace {
@@ -24,39 +26,39 @@ struct HostFailure {
 
 // Opening and reading a data file.
 constexpr HostFailure fileFailures[] = {
-    {ENOENT, 53},       // missing file (a missing directory is told apart where it is met)
-    {EMFILE, 53},       // no file handle left in the process
-    {ENFILE, 53},       // ... or in the system
-    {ENOTDIR, 76},      // a component of the path is not a directory
-    {EBUSY, 70},        // sharing or lock conflicts
-    {ETXTBSY, 70},
-    {EAGAIN, 70},       // a mandatory lock (the descriptor is blocking by then)
-    {EACCES, 75},       // access refused
-    {EPERM, 75},
-    {EISDIR, 75},       // a directory opened as a file
-    {ENXIO, 75},        // a socket, or a device without its driver: not a regular file
-    {ENODEV, 75},
-    {EIO, 57},          // the device failed
-    {ENOMEDIUM, 71},    // no medium in the drive
-    {EMEDIUMTYPE, 72},  // a medium of the wrong type
+    {ENOENT, errorNumber::fileNotFound},       // missing file (a missing directory is told apart where it is met)
+    {EMFILE, errorNumber::fileNotFound},       // no file handle left in the process
+    {ENFILE, errorNumber::fileNotFound},       // ... or in the system
+    {ENOTDIR, errorNumber::pathNotFound},      // a component of the path is not a directory
+    {EBUSY, errorNumber::permissionDenied},        // sharing or lock conflicts
+    {ETXTBSY, errorNumber::permissionDenied},
+    {EAGAIN, errorNumber::permissionDenied},       // a mandatory lock (the descriptor is blocking by then)
+    {EACCES, errorNumber::pathFileAccessError},       // access refused
+    {EPERM, errorNumber::pathFileAccessError},
+    {EISDIR, errorNumber::pathFileAccessError},       // a directory opened as a file
+    {ENXIO, errorNumber::pathFileAccessError},        // a socket, or a device without its driver: not a regular file
+    {ENODEV, errorNumber::pathFileAccessError},
+    {EIO, errorNumber::deviceIoError},          // the device failed
+    {ENOMEDIUM, errorNumber::diskNotReady},    // no medium in the drive
+    {EMEDIUMTYPE, errorNumber::diskMediaError},  // a medium of the wrong type
 };
-constexpr int otherOpenFailure = 53;
-constexpr int otherReadFailure = 57;
-constexpr int notRegularFile = 75;
-constexpr int missingDirectory = 76;
+constexpr int otherOpenFailure = errorNumber::fileNotFound;
+constexpr int otherReadFailure = errorNumber::deviceIoError;
+constexpr int notRegularFile = errorNumber::pathFileAccessError;
+constexpr int missingDirectory = errorNumber::pathNotFound;
 
 // Looking a program file up before the hand-off.
 constexpr HostFailure programFailures[] = {
-    {EMFILE, 67},  // no file handle free
-    {ENFILE, 67},
-    {EACCES, 75},  // access refused
-    {EPERM, 75},
-    {EISDIR, 75},
-    {ENXIO, 75},
-    {ENODEV, 75},
+    {EMFILE, errorNumber::tooManyFiles},  // no file handle free
+    {ENFILE, errorNumber::tooManyFiles},
+    {EACCES, errorNumber::pathFileAccessError},  // access refused
+    {EPERM, errorNumber::pathFileAccessError},
+    {EISDIR, errorNumber::pathFileAccessError},
+    {ENXIO, errorNumber::pathFileAccessError},
+    {ENODEV, errorNumber::pathFileAccessError},
 };
-constexpr int otherProgramFailure = 53;
-constexpr int notStartable = 75;
+constexpr int otherProgramFailure = errorNumber::fileNotFound;
+constexpr int notStartable = errorNumber::pathFileAccessError;
 
 int numberOf(int hostError, std::span<const HostFailure> table, int other) {
     for (const HostFailure& f : table)
