@@ -10,10 +10,9 @@
 namespace kestrova {
 
 inline constexpr std::array<const ListingDef*, 15> velaListings{
-    &restaurantListing, &parkListing,     &hotelListing,       &nightclubListing,
-    &tourListing,       &storeListing,    &neighborhoodListing, &arenaListing,
-    &landmarkListing,   &zooListing,      &broadwayListing,    &offBroadwayListing,
-    &airlineListing,    &railListing,     &busListing,
+    &restaurantListing, &parkListing,         &hotelListing,   &nightclubListing, &tourListing,
+    &storeListing,      &neighborhoodListing, &arenaListing,   &landmarkListing,  &zooListing,
+    &broadwayListing,   &offBroadwayListing,  &airlineListing, &railListing,      &busListing,
 };
 // No two listings of vela share a channel; with the museum row they use each of 1 to 51 once
 // (checked beside that row).

@@ -11,99 +11,147 @@ namespace kestrova {
 
 inline constexpr ListingDef restaurantListing{
     .banner = "******************* RESTAURANTS *******************",
-    .hasHeader = true, .kindLabel = "Restaurant", .addressColumn = 29, .phoneColumn = 56,
+    .hasHeader = true,
+    .kindLabel = "Restaurant",
+    .addressColumn = 29,
+    .phoneColumn = 56,
     .lineForm = LineForm::NameAddressPhone,
-    .nameFile = "FOOD.DAT", .addressFile = "FOODADD.DAT", .phoneFile = "FOODFONE.DAT",
-    .channels = {7, 8, 9}, .recordCount = 23,
+    .nameFile = "FOOD.DAT",
+    .addressFile = "FOODADD.DAT",
+    .phoneFile = "FOODFONE.DAT",
+    .channels = {7, 8, 9},
+    .recordCount = 23,
     .readPlan = eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone}, {12, 11}),
     .pagePlan = {6, 6, 6, 5},
     .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup, .loadPoint = LoadPoint::AfterFrame,
+    .firstPageSetup = FirstPageSetup::FullSetup,
+    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(restaurantListing));
 
 inline constexpr ListingDef parkListing{
     .banner = "**************** PARKS AND BEACHES ****************",
-    .hasHeader = true, .kindLabel = "Park", .addressColumn = 28, .phoneColumn = 56,
+    .hasHeader = true,
+    .kindLabel = "Park",
+    .addressColumn = 28,
+    .phoneColumn = 56,
     .lineForm = LineForm::NameAddressPhone,
-    .nameFile = "PARK.DAT", .addressFile = "PARKADD.DAT", .phoneFile = "PARKFONE.DAT",
+    .nameFile = "PARK.DAT",
+    .addressFile = "PARKADD.DAT",
+    .phoneFile = "PARKFONE.DAT",
     .noteFile = "PARKNOTE.DAT",
-    .channels = {14, 15, 16, 17}, .recordCount = 6,
-    .readPlan = eachFileInTurn(
-        {FileRole::Name, FileRole::Address, FileRole::Phone, FileRole::Note}, {6}),
+    .channels = {14, 15, 16, 17},
+    .recordCount = 6,
+    .readPlan =
+        eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone, FileRole::Note}, {6}),
     .pagePlan = {3, 3},
     .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup, .loadPoint = LoadPoint::AfterFrame,
+    .firstPageSetup = FirstPageSetup::FullSetup,
+    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(parkListing));
 
 inline constexpr ListingDef hotelListing{
     .banner = "********************** HOTELS *********************",
-    .hasHeader = true, .kindLabel = "Hotel", .addressColumn = 28, .phoneColumn = 56,
+    .hasHeader = true,
+    .kindLabel = "Hotel",
+    .addressColumn = 28,
+    .phoneColumn = 56,
     .lineForm = LineForm::NameAddressPhone,
-    .nameFile = "HOTEL.DAT", .addressFile = "HOTELADD.DAT", .phoneFile = "HOTELFON.DAT",
-    .channels = {18, 19, 20}, .recordCount = 47,
-    .readPlan = eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone},
-                               {15, 15, 15, 2}),
+    .nameFile = "HOTEL.DAT",
+    .addressFile = "HOTELADD.DAT",
+    .phoneFile = "HOTELFON.DAT",
+    .channels = {18, 19, 20},
+    .recordCount = 47,
+    .readPlan =
+        eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone}, {15, 15, 15, 2}),
     .pagePlan = {7, 7, 7, 7, 7, 7, 5},
     .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup, .loadPoint = LoadPoint::AfterFrame,
+    .firstPageSetup = FirstPageSetup::FullSetup,
+    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(hotelListing));
 
 inline constexpr ListingDef nightclubListing{
     .banner = "******************** NIGHTCLUBS *******************",
-    .hasHeader = true, .kindLabel = "Nightclub", .addressColumn = 28, .phoneColumn = 56,
+    .hasHeader = true,
+    .kindLabel = "Nightclub",
+    .addressColumn = 28,
+    .phoneColumn = 56,
     .lineForm = LineForm::NameAddressPhone,
-    .nameFile = "CLUB.DAT", .addressFile = "CLUBADD.DAT", .phoneFile = "CLUBFONE.DAT",
-    .channels = {21, 22, 23}, .recordCount = 21,
+    .nameFile = "CLUB.DAT",
+    .addressFile = "CLUBADD.DAT",
+    .phoneFile = "CLUBFONE.DAT",
+    .channels = {21, 22, 23},
+    .recordCount = 21,
     .readPlan = eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone}, {21}),
     .pagePlan = {5, 5, 6, 5},
     .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup, .loadPoint = LoadPoint::AfterFrame,
+    .firstPageSetup = FirstPageSetup::FullSetup,
+    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(nightclubListing));
 
 // The sightseeing banner is 50 characters, one star short on the right, as printed.
 inline constexpr ListingDef tourListing{
     .banner = "******************* SIGHTSEEING ******************",
-    .hasHeader = true, .kindLabel = "Tour", .addressColumn = 28, .phoneColumn = 56,
+    .hasHeader = true,
+    .kindLabel = "Tour",
+    .addressColumn = 28,
+    .phoneColumn = 56,
     .lineForm = LineForm::NameAddressPhone,
-    .nameFile = "TOUR.DAT", .addressFile = "TOURADD.DAT", .phoneFile = "TOURFONE.DAT",
+    .nameFile = "TOUR.DAT",
+    .addressFile = "TOURADD.DAT",
+    .phoneFile = "TOURFONE.DAT",
     .noteFile = "TOURNOTE.DAT",
-    .channels = {24, 25, 26, 27}, .recordCount = 16,
-    .readPlan = eachFileInTurn(
-        {FileRole::Name, FileRole::Address, FileRole::Phone, FileRole::Note}, {16}),
+    .channels = {24, 25, 26, 27},
+    .recordCount = 16,
+    .readPlan =
+        eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone, FileRole::Note}, {16}),
     .pagePlan = {5, 5, 3, 3},
     .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup, .loadPoint = LoadPoint::AfterFrame,
+    .firstPageSetup = FirstPageSetup::FullSetup,
+    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(tourListing));
 
 inline constexpr ListingDef storeListing{
     .banner = "****************** NOTABLE STORES *****************",
-    .hasHeader = true, .kindLabel = "Store", .addressColumn = 28, .phoneColumn = 56,
+    .hasHeader = true,
+    .kindLabel = "Store",
+    .addressColumn = 28,
+    .phoneColumn = 56,
     .lineForm = LineForm::NameAddressPhone,
-    .nameFile = "STORE.DAT", .addressFile = "STOREADD.DAT", .phoneFile = "STOREFON.DAT",
-    .channels = {40, 41, 42}, .recordCount = 8,
+    .nameFile = "STORE.DAT",
+    .addressFile = "STOREADD.DAT",
+    .phoneFile = "STOREFON.DAT",
+    .channels = {40, 41, 42},
+    .recordCount = 8,
     .readPlan = eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone}, {8}),
     .pagePlan = {8},
     .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup, .loadPoint = LoadPoint::AfterFrame,
+    .firstPageSetup = FirstPageSetup::FullSetup,
+    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(storeListing));
 
 // No header and no phone numbers: the name from column 1, the address from column 25.
 inline constexpr ListingDef neighborhoodListing{
     .banner = "****************** NEIGHBORHOODS ******************",
-    .hasHeader = false, .addressColumn = 25, .phoneColumn = 56,
+    .hasHeader = false,
+    .addressColumn = 25,
+    .phoneColumn = 56,
     .lineForm = LineForm::NameAddress,
-    .nameFile = "HOOD.DAT", .addressFile = "HOODADD.DAT", .noteFile = "HOODNOTE.DAT",
-    .channels = {43, 44, 45}, .recordCount = 6,
+    .nameFile = "HOOD.DAT",
+    .addressFile = "HOODADD.DAT",
+    .noteFile = "HOODNOTE.DAT",
+    .channels = {43, 44, 45},
+    .recordCount = 6,
     .readPlan = eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Note}, {6}),
     .pagePlan = {6},
     .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup, .loadPoint = LoadPoint::AfterFrame,
+    .firstPageSetup = FirstPageSetup::FullSetup,
+    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(neighborhoodListing));
 
@@ -111,47 +159,67 @@ static_assert(validRow(neighborhoodListing));
 // characters, as printed.
 inline constexpr ListingDef arenaListing{
     .banner = "***************** SPORTS ARENAS *****************",
-    .hasHeader = true, .kindLabel = "Arena", .addressColumn = 28, .phoneColumn = 56,
+    .hasHeader = true,
+    .kindLabel = "Arena",
+    .addressColumn = 28,
+    .phoneColumn = 56,
     .lineForm = LineForm::NameAddressPhone,
-    .nameFile = "SPORT.DAT", .addressFile = "SPORTADD.DAT", .phoneFile = "SPORTFON.DAT",
+    .nameFile = "SPORT.DAT",
+    .addressFile = "SPORTADD.DAT",
+    .phoneFile = "SPORTFON.DAT",
     .noteFile = "SPORTNOT.DAT",
-    .channels = {28, 29, 30, 31}, .recordCount = 5,
-    .readPlan = eachFileInTurn(
-        {FileRole::Name, FileRole::Address, FileRole::Phone, FileRole::Note}, {5}),
+    .channels = {28, 29, 30, 31},
+    .recordCount = 5,
+    .readPlan =
+        eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone, FileRole::Note}, {5}),
     .pagePlan = {5},
     .firstPagePrompt = FirstPagePrompt::BlankLine,
-    .firstPageSetup = FirstPageSetup::FullSetup, .loadPoint = LoadPoint::AfterFrame,
+    .firstPageSetup = FirstPageSetup::FullSetup,
+    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(arenaListing));
 
 inline constexpr ListingDef landmarkListing{
     .banner = "******************** LANDMARKS ********************",
-    .hasHeader = true, .kindLabel = "Landmark", .addressColumn = 28, .phoneColumn = 56,
+    .hasHeader = true,
+    .kindLabel = "Landmark",
+    .addressColumn = 28,
+    .phoneColumn = 56,
     .lineForm = LineForm::NameAddressPhone,
-    .nameFile = "SITE.DAT", .addressFile = "SITEADD.DAT", .phoneFile = "SITEFONE.DAT",
+    .nameFile = "SITE.DAT",
+    .addressFile = "SITEADD.DAT",
+    .phoneFile = "SITEFONE.DAT",
     .noteFile = "SITENOTE.DAT",
-    .channels = {32, 33, 34, 35}, .recordCount = 47,
-    .readPlan = eachFileInTurn(
-        {FileRole::Name, FileRole::Address, FileRole::Phone, FileRole::Note},
-        {12, 8, 10, 10, 7}),
+    .channels = {32, 33, 34, 35},
+    .recordCount = 47,
+    .readPlan = eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone, FileRole::Note},
+                               {12, 8, 10, 10, 7}),
     .pagePlan = {5, 5, 5, 5, 5, 5, 5, 5, 5, 2},
     .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup, .loadPoint = LoadPoint::AfterFrame,
+    .firstPageSetup = FirstPageSetup::FullSetup,
+    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(landmarkListing));
 
 inline constexpr ListingDef zooListing{
     .banner = "*************** ZOOS AND AQUARIUMS ****************",
-    .hasHeader = true, .kindLabel = "Zoo", .addressColumn = 28, .phoneColumn = 56,
+    .hasHeader = true,
+    .kindLabel = "Zoo",
+    .addressColumn = 28,
+    .phoneColumn = 56,
     .lineForm = LineForm::NameAddressPhone,
-    .nameFile = "ZOO.DAT", .addressFile = "ZOOADD.DAT", .phoneFile = "ZOOFONE.DAT",
+    .nameFile = "ZOO.DAT",
+    .addressFile = "ZOOADD.DAT",
+    .phoneFile = "ZOOFONE.DAT",
     .noteFile = "ZOONOTE.DAT",
-    .channels = {36, 37, 38, 39}, .recordCount = 7,
-    .readPlan = eachFileInTurn(
-        {FileRole::Name, FileRole::Address, FileRole::Phone, FileRole::Note}, {7}),
+    .channels = {36, 37, 38, 39},
+    .recordCount = 7,
+    .readPlan =
+        eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone, FileRole::Note}, {7}),
     .pagePlan = {4, 3},
     .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup, .loadPoint = LoadPoint::AfterFrame,
+    .firstPageSetup = FirstPageSetup::FullSetup,
+    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(zooListing));
 

@@ -33,9 +33,7 @@ const std::string unread(1, '\0');
 
 constexpr std::array<std::string_view, fileRoleCount> roleWords{"name", "address", "phone", "note"};
 
-std::size_t index(FileRole role) {
-    return static_cast<std::size_t>(role);
-}
+std::size_t index(FileRole role) { return static_cast<std::size_t>(role); }
 
 std::string plural(std::size_t n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
@@ -126,7 +124,8 @@ int fieldOfByte(const std::shared_ptr<const Snapshot>& snapshot, std::size_t off
             ++count;
         }
     } catch (const RunTimeError& error) {
-        if (error.number != errorNumber::inputPastEndOfFile) ++count;  // the field being read holds the byte
+        if (error.number != errorNumber::inputPastEndOfFile)
+            ++count;  // the field being read holds the byte
     }
     return count;
 }
@@ -187,7 +186,8 @@ private:
             } catch (const RunTimeError& error) {
                 capture_.takeLast();
                 const std::string how =
-                    std::string(error.number == errorNumber::fileNotFound ? "is missing" : "cannot be opened") +
+                    std::string(error.number == errorNumber::fileNotFound ? "is missing"
+                                                                          : "cannot be opened") +
                     " (" + std::string(error.message) + ")";
                 report(role, ProblemKind::CannotOpen, 0, 0, how);
                 fail(role, how);
@@ -517,8 +517,9 @@ std::string formatReport(const CheckReport& report) {
 
     const std::size_t withProblems = report.listings.size() - ok - failing;
     text += '\n';
-    text += plural(report.listings.size(), "listing", "listings") + " checked: " +
-            std::to_string(ok) + " ok, " + std::to_string(failing) + " would fail, " + std::to_string(withProblems) + " would run with problems; ";
+    text += plural(report.listings.size(), "listing", "listings") +
+            " checked: " + std::to_string(ok) + " ok, " + std::to_string(failing) +
+            " would fail, " + std::to_string(withProblems) + " would run with problems; ";
     text += problems == 0 ? std::string("no problems found.\n")
                           : plural(problems, "problem", "problems") + " in all.\n";
     return text;

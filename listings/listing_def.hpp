@@ -106,9 +106,9 @@ constexpr ReadPlan eachFileInTurn(std::initializer_list<FileRole> files,
 // listing without a header), no address, phone or note file. Every member has an initialiser,
 // so a row names only what it has.
 struct ListingDef {
-    std::string_view banner = {};    // row 2 from column 10, colour 12, on every page
-    std::string_view subtitle = {};  // colour 10 on row 4, an empty row after it
-    bool hasHeader = true;           // the column header line, an empty row after it
+    std::string_view banner = {};     // row 2 from column 10, colour 12, on every page
+    std::string_view subtitle = {};   // colour 10 on row 4, an empty row after it
+    bool hasHeader = true;            // the column header line, an empty row after it
     std::string_view kindLabel = {};  // the header's first label, at column 1
     int addressColumn = 28;           // in a NamePhone line, the first tab stop
     int phoneColumn = 56;
@@ -202,8 +202,7 @@ constexpr bool validRow(const ListingDef& def) {
 }
 
 // Whether no channel is used twice among the rows, and every one lies in lowest to highest.
-constexpr bool channelsDistinct(std::span<const ListingDef* const> rows, int lowest,
-                                int highest) {
+constexpr bool channelsDistinct(std::span<const ListingDef* const> rows, int lowest, int highest) {
     using namespace rowRules;
     std::array<int, 256> uses{};
     for (const ListingDef* row : rows)
@@ -216,8 +215,7 @@ constexpr bool channelsDistinct(std::span<const ListingDef* const> rows, int low
 
 // Whether the rows together use every channel from lowest to highest exactly once, and no other:
 // each listing of the system has channel numbers of its own.
-constexpr bool channelsUsedOnce(std::span<const ListingDef* const> rows, int lowest,
-                                int highest) {
+constexpr bool channelsUsedOnce(std::span<const ListingDef* const> rows, int lowest, int highest) {
     if (!channelsDistinct(rows, lowest, highest)) return false;
     int used = 0;
     for (const ListingDef* row : rows) used += static_cast<int>(row->channels.size());

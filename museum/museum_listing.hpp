@@ -8,17 +8,23 @@ namespace kestrova {
 
 inline constexpr ListingDef museumListing{
     .banner = "********************* MUSEUMS *********************",
-    .hasHeader = true, .kindLabel = "Museum", .addressColumn = 28, .phoneColumn = 56,
+    .hasHeader = true,
+    .kindLabel = "Museum",
+    .addressColumn = 28,
+    .phoneColumn = 56,
     .lineForm = LineForm::NameAddressPhone,
-    .nameFile = "MUSEUM.DAT", .addressFile = "MUSEUMAD.DAT", .phoneFile = "MUSEUMFO.DAT",
+    .nameFile = "MUSEUM.DAT",
+    .addressFile = "MUSEUMAD.DAT",
+    .phoneFile = "MUSEUMFO.DAT",
     .noteFile = "MUSENOTE.DAT",
-    .channels = {10, 11, 12, 13}, .recordCount = 53,
-    .readPlan = eachFileInTurn(
-        {FileRole::Name, FileRole::Address, FileRole::Phone, FileRole::Note},
-        {12, 8, 10, 10, 10, 3}),
+    .channels = {10, 11, 12, 13},
+    .recordCount = 53,
+    .readPlan = eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone, FileRole::Note},
+                               {12, 8, 10, 10, 10, 3}),
     .pagePlan = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5},
     .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup, .loadPoint = LoadPoint::AfterFrame,
+    .firstPageSetup = FirstPageSetup::FullSetup,
+    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(museumListing));
 

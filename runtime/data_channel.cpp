@@ -72,7 +72,8 @@ ResolvedName resolveFileName(std::string_view name, std::string_view currentDire
         if (upperCase(name[0]) != currentDrive) raiseError(errorNumber::deviceUnavailable, where);
         name.remove_prefix(2);
     }
-    if (std::any_of(name.begin(), name.end(), isForbidden)) raiseError(errorNumber::badFileName, where);
+    if (std::any_of(name.begin(), name.end(), isForbidden))
+        raiseError(errorNumber::badFileName, where);
 
     std::vector<Component> components;
     const bool fromRoot = !name.empty() && isSeparator(name.front());
@@ -153,7 +154,8 @@ class Collected {
 public:
     explicit Collected(CallSite where) : where_(where) {}
     void add(int character) {
-        if (text_.size() == DataChannel::maxFieldLength) raiseError(errorNumber::illegalFunctionCall, where_);
+        if (text_.size() == DataChannel::maxFieldLength)
+            raiseError(errorNumber::illegalFunctionCall, where_);
         text_.push_back(static_cast<char>(character));
     }
     std::string& text() { return text_; }
@@ -188,10 +190,12 @@ void DataChannel::openInput(int channel, std::string_view name, CallSite where) 
     if (name.empty()) raiseError(errorNumber::badFileNameOrNumber, where);
     try {
         ResolvedName resolved = resolveFileName(name, files_.currentDirectory(), where);
-        if (channel < firstChannel || channel > lastChannel) raiseError(errorNumber::badFileNameOrNumber, where);
+        if (channel < firstChannel || channel > lastChannel)
+            raiseError(errorNumber::badFileNameOrNumber, where);
         if (channels_.contains(channel)) raiseError(errorNumber::fileAlreadyOpen, where);
         for (const auto& entry : channels_)
-            if (entry.second->resolvedName == resolved.name) raiseError(errorNumber::fileAlreadyOpen, where);
+            if (entry.second->resolvedName == resolved.name)
+                raiseError(errorNumber::fileAlreadyOpen, where);
 
         OpenResult opened = files_.openRead(resolved.hostPath);
         if (const int* failure = std::get_if<int>(&opened)) raiseError(*failure, where);
@@ -229,8 +233,7 @@ std::string DataChannel::collectField(Channel& channel, CallSite where) {
             if (c == quote) {
                 do c = channel.next(where);
                 while (c == blank);
-                if (c == carriageReturn)
-                    lineEnded = true;
+                if (c == carriageReturn) lineEnded = true;
                 else if (c != comma && c != endOfFile)
                     channel.unread();  // it begins the next field
             }

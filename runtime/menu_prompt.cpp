@@ -41,8 +41,8 @@ constexpr double singleOverflowsAt = 0x1.ffffffp127;
 // The number at the start of the rest of a line, before any type mark.
 struct Scan {
     double value = 0.0;
-    bool whole = true;        // written without point or exponent
-    std::size_t end = 0;      // just after the last byte of the number itself
+    bool whole = true;    // written without point or exponent
+    std::size_t end = 0;  // just after the last byte of the number itself
 };
 
 int digitValue(char c, int base) {
@@ -166,9 +166,9 @@ Conversion convertLine(std::string_view line) {
     std::size_t i = 0;
     while (i < line.size() && isBlank(line[i])) ++i;
 
-    const bool based = i + 1 < line.size() && line[i] == '&' &&
-                       (isLetter(line[i + 1], 'H') || isLetter(line[i + 1], 'O') ||
-                        isDigit(line[i + 1]));
+    const bool based =
+        i + 1 < line.size() && line[i] == '&' &&
+        (isLetter(line[i + 1], 'H') || isLetter(line[i + 1], 'O') || isDigit(line[i + 1]));
     const Scan scan = based ? scanBased(line, i) : scanDecimal(line, i);
     i = scan.end;
 
@@ -195,12 +195,12 @@ Conversion convertLine(std::string_view line) {
 namespace {
 
 enum class EditAction : std::uint8_t {
-    Type,         // the key's byte goes into the line
+    Type,  // the key's byte goes into the line
     Accept,
-    DeleteLeft,   // at the start of the line: the byte under the cursor
+    DeleteLeft,  // at the start of the line: the byte under the cursor
     DeleteUnder,
     Left,
-    Right,        // at the end of the line: types a blank
+    Right,  // at the end of the line: types a blank
     Home,
     End,
     WordLeft,
@@ -228,10 +228,8 @@ constexpr bool endsInsertMode(EditAction action) {
     case EditAction::WordRight:
     case EditAction::DeleteToEnd:
     case EditAction::Erase:
-    case EditAction::Break:
-        return true;
-    default:
-        return false;
+    case EditAction::Break: return true;
+    default: return false;
     }
 }
 
@@ -242,29 +240,32 @@ struct ByteKey {
 
 // Bytes that are not typed. Every other byte (1, 4, 15-17, 19, 22-26, 32-126, 128-255) goes
 // into the line and shows as its glyph.
-constexpr ByteKey byteKeys[] = {
-    {0, EditAction::Bell},  // a key without a byte of its own
-    {2, EditAction::WordLeft},
-    {3, EditAction::Break},
-    {5, EditAction::DeleteToEnd},
-    {6, EditAction::WordRight},
-    {7, EditAction::Bell},
-    {8, EditAction::DeleteLeft},
-    {9, EditAction::TabBlanks},
-    {10, EditAction::Ignore},
-    {11, EditAction::Home},
-    {12, EditAction::Bell},
-    {13, EditAction::Accept},
-    {14, EditAction::End},
-    {18, EditAction::ToggleInsert},
-    {20, EditAction::Ignore},  // Ctrl+T: the function-key row is not offered
-    {21, EditAction::Erase},
-    {27, EditAction::Erase},
-    {28, EditAction::Right},
-    {29, EditAction::Left},
-    {30, EditAction::Bell},
-    {31, EditAction::Bell},
-    {127, EditAction::DeleteUnder},
+constexpr ByteKey
+    byteKeys
+        [] =
+            {
+                {0, EditAction::Bell},  // a key without a byte of its own
+                {2, EditAction::WordLeft},
+                {3, EditAction::Break},
+                {5, EditAction::DeleteToEnd},
+                {6, EditAction::WordRight},
+                {7, EditAction::Bell},
+                {8, EditAction::DeleteLeft},
+                {9, EditAction::TabBlanks},
+                {10, EditAction::Ignore},
+                {11, EditAction::Home},
+                {12, EditAction::Bell},
+                {13, EditAction::Accept},
+                {14, EditAction::End},
+                {18, EditAction::ToggleInsert},
+                {20, EditAction::Ignore},  // Ctrl+T: the function-key row is not offered
+                {21, EditAction::Erase},
+                {27, EditAction::Erase},
+                {28, EditAction::Right},
+                {29, EditAction::Left},
+                {30, EditAction::Bell},
+                {31, EditAction::Bell},
+                {127, EditAction::DeleteUnder},
 };
 
 constexpr auto byteActions = [] {
@@ -358,16 +359,12 @@ public:
 
     void act(EditAction action, std::uint8_t byte) {
         switch (action) {
-        case EditAction::Type:
-            type(static_cast<char>(byte));
-            break;
+        case EditAction::Type: type(static_cast<char>(byte)); break;
         case EditAction::DeleteLeft:
             if (edit_ > 0) --edit_;
             deleteAt(edit_);
             break;
-        case EditAction::DeleteUnder:
-            deleteAt(edit_);
-            break;
+        case EditAction::DeleteUnder: deleteAt(edit_); break;
         case EditAction::Left:
             if (edit_ > 0) --edit_;
             break;
@@ -375,12 +372,8 @@ public:
             if (edit_ < line_.size()) ++edit_;
             else type(' ');
             break;
-        case EditAction::Home:
-            edit_ = 0;
-            break;
-        case EditAction::End:
-            edit_ = line_.size();
-            break;
+        case EditAction::Home: edit_ = 0; break;
+        case EditAction::End: edit_ = line_.size(); break;
         case EditAction::WordLeft:
             while (edit_ > 0 && !isWordByte(line_[edit_ - 1])) --edit_;
             while (edit_ > 0 && isWordByte(line_[edit_ - 1])) --edit_;
@@ -399,20 +392,14 @@ public:
             show(0);
             break;
         case EditAction::TabBlanks:
-            while (type(' ') && edit_ % tabWidth != 0) {
-            }
+            while (type(' ') && edit_ % tabWidth != 0) {}
             break;
-        case EditAction::ToggleInsert:
-            setInsertMode(!insert_);
-            break;
-        case EditAction::Bell:
-            screen_.bell();
-            break;
+        case EditAction::ToggleInsert: setInsertMode(!insert_); break;
+        case EditAction::Bell: screen_.bell(); break;
         case EditAction::Ignore:
         case EditAction::Accept:
         case EditAction::Break:
-        case EditAction::InputEnded:
-            break;
+        case EditAction::InputEnded: break;
         }
         placeCursor(edit_);
     }
@@ -437,7 +424,8 @@ private:
 
     // Rewrites the line from `from` to its end and blanks the bytes no longer in it.
     void show(std::size_t from) {
-        for (std::size_t j = from; j < line_.size(); ++j) put(j, static_cast<std::uint8_t>(line_[j]));
+        for (std::size_t j = from; j < line_.size(); ++j)
+            put(j, static_cast<std::uint8_t>(line_[j]));
         for (std::size_t j = line_.size(); j < cells_.size(); ++j) {
             if (cells_[j].row < 1) continue;
             screen_.setCursor(cells_[j]);
@@ -456,7 +444,8 @@ private:
         const Position from = after(index);
         screen_.setCursor(from);
         // From the pending wrap on rows 24 and 25 the byte scrolls rows 1-24 up by one.
-        const bool scrolls = from.column == pendingWrapColumn && from.row >= TextScreen::scrollBottom;
+        const bool scrolls =
+            from.column == pendingWrapColumn && from.row >= TextScreen::scrollBottom;
         screen_.writeChar(byte);
         if (scrolls) {
             for (Position& p : cells_) moveUp(p);
@@ -492,14 +481,11 @@ std::string LineEditor::readLine() {
         case EditAction::Accept:
             // The cursor stays where it stands in the line; the caller ends the line from there.
             return line.text();
-        case EditAction::Break:
-            line.placeCursorAtEnd();
-            endOnBreak(runtime_);
+        case EditAction::Break: line.placeCursorAtEnd(); endOnBreak(runtime_);
         case EditAction::InputEnded:
             line.setInsertMode(false);
             raiseError(errorNumber::inputPastEndOfFile);
-        default:
-            line.act(action, key.byte);
+        default: line.act(action, key.byte);
         }
     }
 }

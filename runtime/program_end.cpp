@@ -41,10 +41,10 @@ constexpr std::string_view badEnvironment =
 constexpr std::string_view notEnoughMemory =
     "\r\nrun-time error R6005\r\n- not enough memory on exec\r\n";
 constexpr LoaderRefusal loaderRefusals[] = {
-    {ENOEXEC, badFormat},       // not a program this host can start
-    {EINVAL, badFormat},        // an executable the loader finds malformed
-    {ELIBBAD, badFormat},       // its interpreter is not in a format the loader knows
-    {E2BIG, badEnvironment},    // the arguments and environment are too large
+    {ENOEXEC, badFormat},     // not a program this host can start
+    {EINVAL, badFormat},      // an executable the loader finds malformed
+    {ELIBBAD, badFormat},     // its interpreter is not in a format the loader knows
+    {E2BIG, badEnvironment},  // the arguments and environment are too large
 };
 // Every other refusal, lack of memory included.
 constexpr std::string_view otherRefusal = notEnoughMemory;
@@ -58,17 +58,13 @@ std::string_view loaderMessage(int hostError) {
 // What a program end writes goes to standard output: through the screen model when that is
 // the terminal, so that model and terminal agree, else to the file or pipe as it is.
 void write(Runtime& runtime, std::string_view bytes) {
-    if (runtime.host().standardOutputIsConsole())
-        runtime.screen.writeBytes(bytes);
-    else
-        runtime.host().writeStandardOutput(bytes);
+    if (runtime.host().standardOutputIsConsole()) runtime.screen.writeBytes(bytes);
+    else runtime.host().writeStandardOutput(bytes);
 }
 
 void endLine(Runtime& runtime) {
-    if (runtime.host().standardOutputIsConsole())
-        runtime.screen.lineEnd();
-    else
-        runtime.host().writeStandardOutput(lineEndBytes);
+    if (runtime.host().standardOutputIsConsole()) runtime.screen.lineEnd();
+    else runtime.host().writeStandardOutput(lineEndBytes);
 }
 
 // Only at the terminal: a key pressed before the request was shown, or during the short wait
@@ -96,8 +92,8 @@ bool endsWithExtension(std::string_view path) {
     if (path.size() < programExtension.size()) return false;
     const std::string_view tail = path.substr(path.size() - programExtension.size());
     for (std::size_t i = 0; i < tail.size(); ++i) {
-        const char c = tail[i] >= 'a' && tail[i] <= 'z' ? static_cast<char>(tail[i] - 'a' + 'A')
-                                                         : tail[i];
+        const char c =
+            tail[i] >= 'a' && tail[i] <= 'z' ? static_cast<char>(tail[i] - 'a' + 'A') : tail[i];
         if (c != programExtension[i]) return false;
     }
     return true;
@@ -119,9 +115,8 @@ void reportFatal(Runtime& runtime, const RunTimeError& error) {
     const std::string_view message =
         error.message.empty() ? errorMessage(error.number) : error.message;
     endLine(runtime);
-    for (std::string_view piece :
-         {message, inText, moduleText, runtime.moduleName(), atAddressText,
-          std::string_view(address)})
+    for (std::string_view piece : {message, inText, moduleText, runtime.moduleName(), atAddressText,
+                                   std::string_view(address)})
         write(runtime, piece);
     endLine(runtime);
     runtime.channels.closeAll();
@@ -154,8 +149,11 @@ void runProgram(Runtime& runtime, std::string_view fileName, CallSite where) {
         found = runtime.files().findProgram(
             hostPath.substr(0, hostPath.size() - programExtension.size()));
     if (const int* failure = std::get_if<int>(&found))
-        raiseError(*failure == errorNumber::pathFileAccessError || *failure == errorNumber::tooManyFiles ? *failure : errorNumber::fileNotFound,
-                   where);
+        raiseError(
+            *failure == errorNumber::pathFileAccessError || *failure == errorNumber::tooManyFiles
+                ? *failure
+                : errorNumber::fileNotFound,
+            where);
 
     // From here the running program is given up: the screen keeps what it shows.
     runtime.channels.closeAll();

@@ -85,9 +85,7 @@ std::uint32_t siteOf(std::string_view fileName, std::uint_least32_t line) {
     return hash;
 }
 
-std::uint32_t siteOf(const CallSite& where) {
-    return siteOf(where.file, where.line);
-}
+std::uint32_t siteOf(const CallSite& where) { return siteOf(where.file, where.line); }
 
 void raiseError(int number, CallSite where) {
     // Error numbers are 1-255; the message always belongs to the number that is kept.

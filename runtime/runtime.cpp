@@ -4,7 +4,10 @@
 namespace kestrova {
 
 Runtime::Runtime(Platform platform, std::string_view moduleName)
-    : channels(platform.files), prompt(*this), pause(*this), platform_(platform),
+    : channels(platform.files),
+      prompt(*this),
+      pause(*this),
+      platform_(platform),
       moduleName_(moduleName) {}
 
 void Runtime::present() {

@@ -12,8 +12,18 @@ namespace kestrova {
 
 namespace {
 
-enum class ControlAction : std::uint8_t { None, Bell, Tab, LineEnd, Home, BlankScrollArea,
-                                          Right, Left, Up, Down };
+enum class ControlAction : std::uint8_t {
+    None,
+    Bell,
+    Tab,
+    LineEnd,
+    Home,
+    BlankScrollArea,
+    Right,
+    Left,
+    Up,
+    Down
+};
 
 struct ControlByte {
     std::uint8_t byte;
@@ -91,8 +101,7 @@ void TextScreen::setColor(std::optional<int> foreground, std::optional<int> back
                           std::optional<int> border) {
     if ((!foreground && !background && !border) ||
         !within(foreground, 0, colourLimits.foreground) ||
-        !within(background, 0, colourLimits.background) ||
-        !within(border, 0, colourLimits.border))
+        !within(background, 0, colourLimits.background) || !within(border, 0, colourLimits.border))
         raiseError(errorNumber::illegalFunctionCall);
     foreground_ = foreground.value_or(foreground_);
     background_ = background.value_or(background_);
@@ -101,7 +110,8 @@ void TextScreen::setColor(std::optional<int> foreground, std::optional<int> back
 }
 
 void TextScreen::locate(std::optional<int> row, std::optional<int> column) {
-    if (!within(row, 1, screenRows) || !within(column, 1, screenColumns)) raiseError(errorNumber::illegalFunctionCall);
+    if (!within(row, 1, screenRows) || !within(column, 1, screenColumns))
+        raiseError(errorNumber::illegalFunctionCall);
     grid_.cursor = Position{row.value_or(grid_.cursor.row), column.value_or(grid_.cursor.column)};
 }
 
@@ -164,40 +174,24 @@ void TextScreen::moveDown() {
 
 void TextScreen::writeChar(std::uint8_t byte) {
     switch (controlActionOf[byte]) {
-    case ControlAction::None:
-        putGlyph(byte);
-        return;
-    case ControlAction::Bell:
-        bell();
-        return;
+    case ControlAction::None: putGlyph(byte); return;
+    case ControlAction::Bell: bell(); return;
     case ControlAction::Tab:
         // At least one blank, then on to the next column of the form 8m + 1.
         do {
             putGlyph(blank);
         } while ((grid_.cursor.column - 1) % tabStopWidth != 0);
         return;
-    case ControlAction::LineEnd:
-        lineEnd();
-        return;
-    case ControlAction::Home:
-        grid_.cursor = Position{1, 1};
-        return;
+    case ControlAction::LineEnd: lineEnd(); return;
+    case ControlAction::Home: grid_.cursor = Position{1, 1}; return;
     case ControlAction::BlankScrollArea:
         blankRows(scrollTop, scrollBottom);
         grid_.cursor = Position{1, 1};
         return;
-    case ControlAction::Right:
-        moveRight();
-        return;
-    case ControlAction::Left:
-        moveLeft();
-        return;
-    case ControlAction::Up:
-        moveUp();
-        return;
-    case ControlAction::Down:
-        moveDown();
-        return;
+    case ControlAction::Right: moveRight(); return;
+    case ControlAction::Left: moveLeft(); return;
+    case ControlAction::Up: moveUp(); return;
+    case ControlAction::Down: moveDown(); return;
     }
 }
 
@@ -210,9 +204,8 @@ void TextScreen::writeBytes(std::string_view bytes) {
 void TextScreen::printText(std::string_view text, bool endLine) {
     const auto length = static_cast<long>(text.size());
     if (length > pendingWrapColumn - grid_.cursor.column && grid_.cursor.column != 1) lineEnd();
-    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
-        return isControl(static_cast<std::uint8_t>(c));
-    });
+    const bool plain = std::none_of(text.begin(), text.end(),
+                                    [](char c) { return isControl(static_cast<std::uint8_t>(c)); });
     if (plain && length <= pendingWrapColumn - grid_.cursor.column) {
         Cell* cell = &grid_.at(grid_.cursor.row, std::min(grid_.cursor.column, screenColumns));
         for (char c : text) *cell++ = Cell{static_cast<std::uint8_t>(c), attribute_};
@@ -242,9 +235,7 @@ std::string TextScreen::rowText(int row) const {
     return text;
 }
 
-int TextScreen::takeBells() {
-    return std::exchange(bells_, 0);
-}
+int TextScreen::takeBells() { return std::exchange(bells_, 0); }
 
 // A position from the terminal is kept inside the model: rows 1-25, columns 1-81.
 void TextScreen::setCursor(Position position) {

@@ -61,9 +61,8 @@ struct ProgramFile {
 
 // What an item runs: nothing (the menu is drawn again), a listing, a sub-menu, the hand-off to
 // the other program, or a procedure of its own.
-using ItemAction =
-    std::variant<std::monostate, const ListingDef*, const SubMenuDef*, ProgramFile,
-                 void (*)(Runtime&)>;
+using ItemAction = std::variant<std::monostate, const ListingDef*, const SubMenuDef*, ProgramFile,
+                                void (*)(Runtime&)>;
 
 struct MainMenuItem {
     int number = 0;
@@ -161,10 +160,8 @@ void runMainMenu(Runtime& runtime) {
         drawMenuBox(screen);
         screen.locate(promptRow, boxColumn);
         const float choice = runtime.prompt.promptNumber(promptText);
-        if (const MainMenuItem* item = chosenItem(choice))
-            runItem(runtime, item->action);
-        else
-            screen.setColor(7, 0);
+        if (const MainMenuItem* item = chosenItem(choice)) runItem(runtime, item->action);
+        else screen.setColor(7, 0);
     }
 }
 

@@ -40,8 +40,7 @@ struct SubMenuDef {
 constexpr bool validSubMenu(const SubMenuDef& def) {
     if (!linesOfOneWidth(def.boxLines)) return false;
     if (def.boxTop < 1 || def.promptRow() >= 22) return false;
-    if (def.boxColumn < 1 ||
-        def.boxColumn + static_cast<int>(def.boxLines.front().size()) - 1 > 80)
+    if (def.boxColumn < 1 || def.boxColumn + static_cast<int>(def.boxLines.front().size()) - 1 > 80)
         return false;
     for (std::size_t i = 0; i < def.choices.size(); ++i) {
         if (def.choices[i].number == 0) return false;
@@ -52,30 +51,26 @@ constexpr bool validSubMenu(const SubMenuDef& def) {
 }
 
 inline constexpr std::array<std::string_view, 5> theaterBoxLines{
-    "   THEATER MENU   ",
-    "                  ",
-    " 1 - BROADWAY     ",
-    " 2 - OFF-BROADWAY ",
-    "                  ",
+    "   THEATER MENU   ", "                  ", " 1 - BROADWAY     ",
+    " 2 - OFF-BROADWAY ", "                  ",
 };
 inline constexpr std::array<SubMenuChoice, 2> theaterChoices{{
     {1, &broadwayListing},
     {2, &offBroadwayListing},
 }};
 inline constexpr SubMenuDef TheaterMenu{
-    .boxLines = theaterBoxLines, .boxTop = 13, .boxColumn = 21,
-    .promptText = " Make Selection  ", .choices = theaterChoices,
+    .boxLines = theaterBoxLines,
+    .boxTop = 13,
+    .boxColumn = 21,
+    .promptText = " Make Selection  ",
+    .choices = theaterChoices,
 };
 static_assert(validSubMenu(TheaterMenu));
 static_assert(theaterBoxLines.front().size() == 18);
 
 inline constexpr std::array<std::string_view, 6> transportBoxLines{
-    " TRANSPORTATION MENU ",
-    "                     ",
-    " 1 - AIRPORTS        ",
-    " 2 - COMMUTER RAIL   ",
-    " 3 - BUS SERVICES    ",
-    "                     ",
+    " TRANSPORTATION MENU ", "                     ", " 1 - AIRPORTS        ",
+    " 2 - COMMUTER RAIL   ", " 3 - BUS SERVICES    ", "                     ",
 };
 inline constexpr std::array<SubMenuChoice, 3> transportChoices{{
     {1, &runAirportsPage},
@@ -83,8 +78,11 @@ inline constexpr std::array<SubMenuChoice, 3> transportChoices{{
     {3, &busListing},
 }};
 inline constexpr SubMenuDef TransportMenu{
-    .boxLines = transportBoxLines, .boxTop = 14, .boxColumn = 45,
-    .promptText = "   Make Selection   ", .choices = transportChoices,
+    .boxLines = transportBoxLines,
+    .boxTop = 14,
+    .boxColumn = 45,
+    .promptText = "   Make Selection   ",
+    .choices = transportChoices,
 };
 static_assert(validSubMenu(TransportMenu));
 static_assert(transportBoxLines.front().size() == 21);

@@ -8,6 +8,7 @@ namespace kestrova {
 namespace {
 
 // Glyph of each byte, by row of sixteen.
+// clang-format off
 constexpr std::array<char32_t, 256> glyphCodePoints{
     // 0x00: blank and the picture glyphs of the control bytes
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -49,6 +50,7 @@ constexpr std::array<char32_t, 256> glyphCodePoints{
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 struct Utf8Glyph {
     char bytes[4] = {};

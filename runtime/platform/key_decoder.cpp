@@ -30,7 +30,7 @@ constexpr ByteRow byteKeys[] = {
     // KeyDecoderTest.Table.
     {8, key(KeyKind::Backspace)},
     {9, key(KeyKind::Tab)},
-    {13, key(KeyKind::Enter)},  // ICRNL is off, so Enter stays CR and LF stays byte 10
+    {13, key(KeyKind::Enter)},       // ICRNL is off, so Enter stays CR and LF stays byte 10
     {127, key(KeyKind::Backspace)},  // Backspace on xterm, VTE, tmux, rxvt, the Linux console
 };
 
@@ -110,6 +110,7 @@ struct NumberRow {
     int number;
     Key key;
 };
+// clang-format off
 constexpr NumberRow csiNumberKeys[] = {
     {1, key(KeyKind::Home)},  // Linux console, tmux, screen
     {2, key(KeyKind::Insert)},
@@ -132,6 +133,7 @@ constexpr NumberRow csiNumberKeys[] = {
     {23, functionKey(11)},
     {24, functionKey(12)},
 };
+// clang-format on
 
 // Final bytes after ESC [ n: xterm puts the modifier in a parameter; rxvt in the final byte.
 struct NumberFinalRow {

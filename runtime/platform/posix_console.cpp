@@ -67,7 +67,7 @@ extern "C" void onEndingSignal(int signalNumber) {
             tcsetattr(gTerminals[i].fd, TCSANOW, &gTerminals[i].settings);
         }
     }
-    struct sigaction fallback{};
+    struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     sigaction(signalNumber, &fallback, nullptr);
@@ -157,12 +157,12 @@ void writeAll(int fd, std::string_view bytes) {
 }
 
 void setTerminal(int fd, const termios& settings) {
-    while (tcsetattr(fd, TCSADRAIN, &settings) != 0 && errno == EINTR) {
-    }
+    while (tcsetattr(fd, TCSADRAIN, &settings) != 0 && errno == EINTR) {}
 }
 
 bool sameDevice(int a, int b) {
-    struct stat sa{}, sb{};
+    struct stat sa {
+    }, sb{};
     return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 
@@ -216,7 +216,7 @@ PosixConsole::PosixConsole()
 PosixConsole::~PosixConsole() { release(); }
 
 void PosixConsole::installHandlers() {
-    struct sigaction ending{};
+    struct sigaction ending {};
     ending.sa_handler = onEndingSignal;
     sigemptyset(&ending.sa_mask);
     for (std::size_t i = 0; i < endingSignalCount; ++i) {
@@ -225,7 +225,7 @@ void PosixConsole::installHandlers() {
         if (gPreviousEnding[i].sa_handler == SIG_IGN) continue;
         sigaction(endingSignals[i], &ending, nullptr);
     }
-    struct sigaction wake{};
+    struct sigaction wake {};
     wake.sa_handler = onWakeSignal;
     sigemptyset(&wake.sa_mask);
     wake.sa_flags = SA_RESTART;

@@ -26,20 +26,24 @@ struct HostFailure {
 
 // Opening and reading a data file.
 constexpr HostFailure fileFailures[] = {
-    {ENOENT, errorNumber::fileNotFound},       // missing file (a missing directory is told apart where it is met)
-    {EMFILE, errorNumber::fileNotFound},       // no file handle left in the process
-    {ENFILE, errorNumber::fileNotFound},       // ... or in the system
-    {ENOTDIR, errorNumber::pathNotFound},      // a component of the path is not a directory
-    {EBUSY, errorNumber::permissionDenied},        // sharing or lock conflicts
+    {ENOENT, errorNumber::
+                 fileNotFound},  // missing file (a missing directory is told apart where it is met)
+    {EMFILE, errorNumber::fileNotFound},     // no file handle left in the process
+    {ENFILE, errorNumber::fileNotFound},     // ... or in the system
+    {ENOTDIR, errorNumber::pathNotFound},    // a component of the path is not a directory
+    {EBUSY, errorNumber::permissionDenied},  // sharing or lock conflicts
     {ETXTBSY, errorNumber::permissionDenied},
-    {EAGAIN, errorNumber::permissionDenied},       // a mandatory lock (the descriptor is blocking by then)
-    {EACCES, errorNumber::pathFileAccessError},       // access refused
+    {EAGAIN,
+     errorNumber::permissionDenied},  // a mandatory lock (the descriptor is blocking by then)
+    {EACCES, errorNumber::pathFileAccessError},  // access refused
     {EPERM, errorNumber::pathFileAccessError},
-    {EISDIR, errorNumber::pathFileAccessError},       // a directory opened as a file
-    {ENXIO, errorNumber::pathFileAccessError},        // a socket, or a device without its driver: not a regular file
+    {EISDIR, errorNumber::pathFileAccessError},  // a directory opened as a file
+    {ENXIO,
+     errorNumber::
+         pathFileAccessError},  // a socket, or a device without its driver: not a regular file
     {ENODEV, errorNumber::pathFileAccessError},
-    {EIO, errorNumber::deviceIoError},          // the device failed
-    {ENOMEDIUM, errorNumber::diskNotReady},    // no medium in the drive
+    {EIO, errorNumber::deviceIoError},           // the device failed
+    {ENOMEDIUM, errorNumber::diskNotReady},      // no medium in the drive
     {EMEDIUMTYPE, errorNumber::diskMediaError},  // a medium of the wrong type
 };
 constexpr int otherOpenFailure = errorNumber::fileNotFound;
@@ -111,7 +115,8 @@ bool sameIgnoringCase(const char* a, const std::string& b) {
 
 // The entry of `directory` that is `name` without regard to case; of several, the first in
 // byte order, so the choice is the same every time.
-std::optional<std::string> entryIgnoringCase(const std::string& directory, const std::string& name) {
+std::optional<std::string> entryIgnoringCase(const std::string& directory,
+                                             const std::string& name) {
     DIR* listing = ::opendir(directory.c_str());
     if (listing == nullptr) return std::nullopt;
     std::optional<std::string> found;

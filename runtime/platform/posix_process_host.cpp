@@ -96,7 +96,8 @@ ChildOutcome PosixProcessHost::runChild(const std::string& program,
         return ChildOutcome::NoMemory;
     }
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
     posix_spawnattr_t attributes;
@@ -125,8 +126,7 @@ ChildOutcome PosixProcessHost::runChild(const std::string& program,
             int status = 0;
             // Its status is not looked at; ECHILD (SIGCHLD ignored by whoever started us) also
             // means it has ended.
-            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
         }
     }
     posix_spawnattr_destroy(&attributes);

@@ -50,8 +50,8 @@ void checkCursor(const TextScreen& screen) {
     const Position after = probe.cursor();
     if (cursor.column == pendingWrap) {
         check(after.column == 2);
-        check(after.row == (cursor.row < TextScreen::scrollBottom ? cursor.row + 1
-                                                                    : TextScreen::scrollBottom));
+        check(after.row ==
+              (cursor.row < TextScreen::scrollBottom ? cursor.row + 1 : TextScreen::scrollBottom));
     } else {
         check(after == (Position{cursor.row, cursor.column + 1}));
     }
@@ -119,23 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             check(screen.grid() == reference.grid());
             break;
         }
-        case 1:
-            screen.writeBytes(data.ConsumeRandomLengthString(200));
-            break;
-        case 2:
-            screen.tab(data.ConsumeIntegral<std::int16_t>());
-            break;
-        case 3:
-            screen.lineEnd();
-            break;
+        case 1: screen.writeBytes(data.ConsumeRandomLengthString(200)); break;
+        case 2: screen.tab(data.ConsumeIntegral<std::int16_t>()); break;
+        case 3: screen.lineEnd(); break;
         case 4:
             screen.clear();
             mayBlankRow25 = true;
             check(screen.cursor() == (Position{1, 1}));
             break;
-        case 5:
-            screen.locate(maybe(data, 1, rows), maybe(data, 1, columns));
-            break;
+        case 5: screen.locate(maybe(data, 1, rows), maybe(data, 1, columns)); break;
         case 6: {
             const auto foreground = maybe(data, 0, 31);
             const auto background = maybe(data, 0, 15);
@@ -148,22 +140,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             mayBlankRow25 = true;
             break;
         case 8:
-            expectIllegalCall(screen, [](TextScreen& s, FuzzedDataProvider& d) {
-                switch (d.ConsumeIntegralInRange(0, 3)) {
-                case 0: s.setColor(outOfRange(d, 31), maybe(d, 0, 15), maybe(d, 0, 15)); break;
-                case 1: s.setColor(maybe(d, 0, 31), outOfRange(d, 15), maybe(d, 0, 15)); break;
-                case 2: s.setColor(maybe(d, 0, 31), maybe(d, 0, 15), outOfRange(d, 15)); break;
-                default: s.setColor(std::nullopt); break;
-                }
-            }, data);
+            expectIllegalCall(
+                screen,
+                [](TextScreen& s, FuzzedDataProvider& d) {
+                    switch (d.ConsumeIntegralInRange(0, 3)) {
+                    case 0: s.setColor(outOfRange(d, 31), maybe(d, 0, 15), maybe(d, 0, 15)); break;
+                    case 1: s.setColor(maybe(d, 0, 31), outOfRange(d, 15), maybe(d, 0, 15)); break;
+                    case 2: s.setColor(maybe(d, 0, 31), maybe(d, 0, 15), outOfRange(d, 15)); break;
+                    default: s.setColor(std::nullopt); break;
+                    }
+                },
+                data);
             break;
         case 9:
-            expectIllegalCall(screen, [](TextScreen& s, FuzzedDataProvider& d) {
-                if (d.ConsumeBool())
-                    s.locate(d.ConsumeBool() ? 0 : outOfRange(d, rows), maybe(d, 1, columns));
-                else
-                    s.locate(maybe(d, 1, rows), d.ConsumeBool() ? 0 : outOfRange(d, columns));
-            }, data);
+            expectIllegalCall(
+                screen,
+                [](TextScreen& s, FuzzedDataProvider& d) {
+                    if (d.ConsumeBool())
+                        s.locate(d.ConsumeBool() ? 0 : outOfRange(d, rows), maybe(d, 1, columns));
+                    else s.locate(maybe(d, 1, rows), d.ConsumeBool() ? 0 : outOfRange(d, columns));
+                },
+                data);
             break;
         }
 

@@ -81,8 +81,8 @@ struct ListingRig {
     const TextScreen& screen() { return rig.screen(); }
 
     Rig rig;
-    std::vector<TextScreen> pages;        // the screen at each key wait
-    std::vector<Position> pauseCursors;   // the cursor at each key wait
+    std::vector<TextScreen> pages;       // the screen at each key wait
+    std::vector<Position> pauseCursors;  // the cursor at each key wait
 };
 
 // Compares rows 1 to 25 of a screen with the expected rows; missing rows are expected blank.

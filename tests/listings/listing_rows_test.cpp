@@ -143,17 +143,32 @@ TEST(ListingRows, ValidRowRefusesEachBrokenRule) {
              d.readPlan = eachFileInTurn(
                  {FileRole::Name, FileRole::Address, FileRole::Phone, FileRole::Note}, {47});
          }},
-        {"a channel missing", [](ListingDef& d) { d.channels = {18, 19}; }},
-        {"a channel too many", [](ListingDef& d) { d.channels = {18, 19, 20, 21}; }},
-        {"channel 0", [](ListingDef& d) { d.channels = {0, 19, 20}; }},
-        {"channel 256", [](ListingDef& d) { d.channels = {18, 256, 20}; }},
-        {"one channel twice", [](ListingDef& d) { d.channels = {18, 19, 18}; }},
+        {"a channel missing",
+         [](ListingDef& d) {
+             d.channels = {18, 19};
+         }},
+        {"a channel too many",
+         [](ListingDef& d) {
+             d.channels = {18, 19, 20, 21};
+         }},
+        {"channel 0",
+         [](ListingDef& d) {
+             d.channels = {0, 19, 20};
+         }},
+        {"channel 256",
+         [](ListingDef& d) {
+             d.channels = {18, 256, 20};
+         }},
+        {"one channel twice",
+         [](ListingDef& d) {
+             d.channels = {18, 19, 18};
+         }},
         {"more pages than a plan holds",
          [](ListingDef& d) {
              d.recordCount = 14;
              d.pagePlan = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-             d.readPlan = eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone},
-                                         {14});
+             d.readPlan =
+                 eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone}, {14});
          }},
     };
     ASSERT_TRUE(validRow(hotelListing));

@@ -88,8 +88,7 @@ TEST(TheaterTransport, RailAndBusLoadRightAfterTheBanner) {
         {"RAILFONE.DAT missing", &railListing,
          [](ListingRig& r) { r.rig.files.files.erase("/guide/RAILFONE.DAT"); }, 53},
         {"BUSFONE.DAT short", &busListing,
-         [](ListingRig& r) { r.putFile("BUSFONE.DAT", generatedFields(FileRole::Phone, 4)); },
-         62},
+         [](ListingRig& r) { r.putFile("BUSFONE.DAT", generatedFields(FileRole::Phone, 4)); }, 62},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -54,8 +54,8 @@ int descriptorsOnProbeFile() {
 
 int linesIn(const std::string& path) {
     std::ifstream in(path);
-    return static_cast<int>(std::count(std::istreambuf_iterator<char>(in),
-                                       std::istreambuf_iterator<char>(), '\n'));
+    return static_cast<int>(
+        std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
 }
 
 }  // namespace

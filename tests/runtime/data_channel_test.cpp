@@ -91,8 +91,13 @@ std::vector<FieldCase> fieldCases() {
     const std::string x510(510, 'x');
     return {
         {"blanks around a value", "  Plaza Hotel   \r\n", 1, {{"Plaza Hotel"}}},
-        {"a comma splits a line", "1 Fifth Avenue, Suite 12\r\n", 2, {{"1 Fifth Avenue", "Suite 12"}}},
-        {"quotes keep a comma", "\"1 Fifth Avenue, Suite 12\"\r\n", 2,
+        {"a comma splits a line",
+         "1 Fifth Avenue, Suite 12\r\n",
+         2,
+         {{"1 Fifth Avenue", "Suite 12"}}},
+        {"quotes keep a comma",
+         "\"1 Fifth Avenue, Suite 12\"\r\n",
+         2,
          {{"1 Fifth Avenue, Suite 12"}, 62}},
         {"quotes keep blanks", "\"  Park\"\r\n", 1, {{"  Park"}}},
         {"quotes keep trailing blanks", "\"Park  \" \r\n", 1, {{"Park  "}}},
@@ -102,9 +107,21 @@ std::vector<FieldCase> fieldCases() {
         {"one field fewer than the reads", "A\r\nB\r\n", 3, {{"A", "B"}, 62}},
         {"an empty file", "", 1, {{}, 62}},
         {"blanks only at the end", "A\r\n   ", 2, {{"A"}, 62}},
-        {"a marker ends the file", "AB\x1A" "CD\r\nEF\r\n", 2, {{"AB"}, 62}},
-        {"a marker at a line start", "A\r\n\x1A" "B\r\n", 2, {{"A"}, 62}},
-        {"a marker inside quotes", "\"A,B\x1A" "C\"\r\n", 2, {{"A,B"}, 62}},
+        {"a marker ends the file",
+         "AB\x1A"
+         "CD\r\nEF\r\n",
+         2,
+         {{"AB"}, 62}},
+        {"a marker at a line start",
+         "A\r\n\x1A"
+         "B\r\n",
+         2,
+         {{"A"}, 62}},
+        {"a marker inside quotes",
+         "\"A,B\x1A"
+         "C\"\r\n",
+         2,
+         {{"A,B"}, 62}},
         {"line feeds alone join lines", "A\nB\n", 2, {{"AB"}, 62}},
         {"line feeds and a CR after them", "A\n\n\rB\r\nC", 2, {{"AB", "C"}}},
         {"tabs: dropped before, kept after", "\tA\t\r\n", 1, {{"A\t"}}},
@@ -120,12 +137,15 @@ std::vector<FieldCase> fieldCases() {
         {"a comma at the start and the end", ",A,\r\nB\r\n", 4, {{"", "A", "", "B"}}},
         {"CR LF split between blocks", x511 + "\r\nY\r\n", 2, {{x511, "Y"}}},
         {"the next field begins a block", "\"" + x510 + "\"B\r\n", 2, {{x510, "B"}}},
-        {"32766 characters", std::string(32766, 'a') + "\r\nB", 2,
+        {"32766 characters",
+         std::string(32766, 'a') + "\r\nB",
+         2,
          {{std::string(32766, 'a'), "B"}}},
         {"32767 characters", std::string(32767, 'a') + "\r\n", 1, {{}, 5}},
-        {"blanks count while collected", std::string(32760, 'a') + std::string(7, ' '), 1,
-         {{}, 5}},
-        {"leading blanks are not collected", "   " + std::string(32766, 'a'), 1,
+        {"blanks count while collected", std::string(32760, 'a') + std::string(7, ' '), 1, {{}, 5}},
+        {"leading blanks are not collected",
+         "   " + std::string(32766, 'a'),
+         1,
          {{std::string(32766, 'a')}}},
         {"the opening quote counts", "\"" + std::string(32766, 'a') + "\"", 1, {{}, 5}},
     };
@@ -173,7 +193,9 @@ TEST(DataChannelFields, StatementsDoNotChangeTheLayout) {
 
 TEST(DataChannelFields, AtEndEveryReadFailsWhateverFollowsTheMarker) {
     testing::Rig rig;
-    rig.files.files["/guide/END.DAT"] = "A\x1A" "B\r\nC\r\n";
+    rig.files.files["/guide/END.DAT"] =
+        "A\x1A"
+        "B\r\nC\r\n";
     rig.runtime.channels.openInput(3, "END.DAT");
     EXPECT_EQ(rig.runtime.channels.readField(3), "A");
     for (int i = 0; i < 3; ++i) {

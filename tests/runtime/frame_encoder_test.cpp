@@ -226,7 +226,7 @@ TEST(FrameEncoderTest, OneChangedCell) {
         Position cursor;
     };
     constexpr Case cases[] = {
-        {{12, 40}, 0x07, {1, 1}},  {{12, 40}, 0x4E, {1, 1}}, {{1, 1}, 0x07, {25, 80}},
+        {{12, 40}, 0x07, {1, 1}},   {{12, 40}, 0x4E, {1, 1}}, {{1, 1}, 0x07, {25, 80}},
         {{25, 80}, 0x9F, {25, 80}}, {{24, 1}, 0x70, {2, 2}},  {{5, 79}, 0x07, {5, 80}},
     };
     for (const Case& c : cases) {
@@ -305,10 +305,10 @@ TEST(FrameEncoderTest, SixteenColours) {
         std::string_view sgr;
     };
     constexpr Case cases[] = {
-        {0x07, "\x1b[0;37;40m"},    {0x01, "\x1b[0;34;40m"},    {0x04, "\x1b[0;31;40m"},
-        {0x06, "\x1b[0;33;40m"},    {0x08, "\x1b[0;90;40m"},    {0x0E, "\x1b[0;93;40m"},
-        {0x0F, "\x1b[0;97;40m"},    {0x1F, "\x1b[0;97;44m"},    {0x60, "\x1b[0;30;43m"},
-        {0x9E, "\x1b[0;93;44;5m"},  {0xF0, "\x1b[0;30;47;5m"},  {0x84, "\x1b[0;31;40;5m"},
+        {0x07, "\x1b[0;37;40m"},   {0x01, "\x1b[0;34;40m"},   {0x04, "\x1b[0;31;40m"},
+        {0x06, "\x1b[0;33;40m"},   {0x08, "\x1b[0;90;40m"},   {0x0E, "\x1b[0;93;40m"},
+        {0x0F, "\x1b[0;97;40m"},   {0x1F, "\x1b[0;97;44m"},   {0x60, "\x1b[0;30;43m"},
+        {0x9E, "\x1b[0;93;44;5m"}, {0xF0, "\x1b[0;30;47;5m"}, {0x84, "\x1b[0;31;40;5m"},
     };
     for (const Case& c : cases) EXPECT_EQ(encoder.sgrFor(c.attribute), c.sgr) << int(c.attribute);
 }

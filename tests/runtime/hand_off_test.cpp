@@ -101,10 +101,10 @@ protected:
     Finished runVela(int hops, const std::vector<std::string>& arguments = {}) {
         std::vector<std::string> argv{(dir_ / "guide" / "vela").string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return run(dir_ / "guide", argv,
-                   {"KESTROVA_PROBE_LOG=" + log().string(),
-                    "KESTROVA_PROBE_HOPS=" + std::to_string(hops),
-                    "KESTROVA_PROBE_MARK=a b=c", "PATH=" + (dir_ / "path").string()});
+        return run(
+            dir_ / "guide", argv,
+            {"KESTROVA_PROBE_LOG=" + log().string(), "KESTROVA_PROBE_HOPS=" + std::to_string(hops),
+             "KESTROVA_PROBE_MARK=a b=c", "PATH=" + (dir_ / "path").string()});
     }
     fs::path log() const { return dir_ / "probe.log"; }
 
@@ -180,14 +180,15 @@ TEST(ProcessHostChild, SignalsBelongToTheChildWhileItRuns) {
         return host.runChild("/bin/sh", {"-c", script});
     };
 
-    struct sigaction counting {}, previous {};
+    struct sigaction counting {
+    }, previous{};
     counting.sa_handler = countInterrupt;
     sigemptyset(&counting.sa_mask);
     ASSERT_EQ(::sigaction(SIGINT, &counting, &previous), 0);
     gInterrupts = 0;
     EXPECT_EQ(shell("kill -INT $PPID; kill -INT $$; touch " + (dir / "a").string()),
               ChildOutcome::Ran);
-    EXPECT_EQ(gInterrupts, 0);             // ignored while the child ran
+    EXPECT_EQ(gInterrupts, 0);            // ignored while the child ran
     EXPECT_FALSE(fs::exists(dir / "a"));  // the child ended by its own SIGINT
     struct sigaction now {};
     ::sigaction(SIGINT, nullptr, &now);

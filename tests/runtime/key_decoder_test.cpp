@@ -45,8 +45,7 @@ void expectCases(const std::vector<Case>& cases, KeyDecoder::Options options = {
         KeyDecoder decoder(options);
         decoder.feed(c.bytes);
         std::vector<Key> keys = takeAll(decoder);
-        ASSERT_EQ(keys.size() + c.decidedByTimeout, c.keys.size())
-            << "decided before the timeout";
+        ASSERT_EQ(keys.size() + c.decidedByTimeout, c.keys.size()) << "decided before the timeout";
         decoder.tick(KeyDecoder::escapeTimeoutMs);
         for (Key key : takeAll(decoder)) keys.push_back(key);
         EXPECT_EQ(keys, c.keys);
@@ -107,7 +106,9 @@ TEST(KeyDecoderTest, Table) {
         // Alt with anything, and function keys with any modifier, are keys without a meaning.
         {"\x1b[1;3D\x1b[1;9C\x1b[1;5P\x1b[15;2~\x1bO2P", {other, other, other, other, other}},
         // Alt with a letter; Alt with other bytes.
-        {"\x1bx\x1bQ\x1b" "1\x1b.", {alt('x'), alt('Q'), other, other}},
+        {"\x1bx\x1bQ\x1b"
+         "1\x1b.",
+         {alt('x'), alt('Q'), other, other}},
         // Unknown sequences are swallowed whole, never leaving "[..." in a line.
         {"\x1b[99~x", {other, b('x')}},
         {"\x1b[200~ab", {other, b('a'), b('b')}},
@@ -140,11 +141,17 @@ TEST(KeyDecoderTest, Table) {
         {"€😀a", {other, other, b('a')}},
         {"←☺", {other, other}},  // the glyphs of bytes 27 and 1 never type a control byte
         // Invalid UTF-8 costs one key and never the next character.
-        {"\xff\x80\xc0\xc1\xf5" "a", {other, other, other, other, other, b('a')}},
-        {"\xc3" "a", {other, b('a')}},
-        {"\xe2\x82" "a", {other, b('a')}},
-        {"\xed\xa0\x80", {other, other, other}},  // an encoded surrogate
-        {"\xe0\x80\x80", {other, other, other}},  // an overlong form
+        {"\xff\x80\xc0\xc1\xf5"
+         "a",
+         {other, other, other, other, other, b('a')}},
+        {"\xc3"
+         "a",
+         {other, b('a')}},
+        {"\xe2\x82"
+         "a",
+         {other, b('a')}},
+        {"\xed\xa0\x80", {other, other, other}},             // an encoded surrogate
+        {"\xe0\x80\x80", {other, other, other}},             // an overlong form
         {"\xf4\x90\x80\x80", {other, other, other, other}},  // beyond U+10FFFF
         {"\xe2\x82", {other}, 1},
         {"\xc3\x1b[A", {other, up}},

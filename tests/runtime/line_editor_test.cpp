@@ -56,7 +56,11 @@ TEST(LineEditor, KeyScripts) {
     const std::vector<EditCase> cases = {
         {"overwrite", {"14", K::Home, "7"}, "74", 2},
         {"insert", {"14", K::Home, K::Insert, "7"}, "714", 2},
-        {"insert by bytes 11 and 18", {"14\x0b\x12" "7"}, "714", 2},
+        {"insert by bytes 11 and 18",
+         {"14\x0b\x12"
+          "7"},
+         "714",
+         2},
         {"insert twice is off", {"14", K::Home, K::Insert, K::Insert, "7"}, "74", 2},
         {"backspace", {"145", K::Left, K::Backspace}, "15", 2},
         {"byte 8 at the start deletes under", {"145\x0b\x08"}, "45", 1},
@@ -65,41 +69,74 @@ TEST(LineEditor, KeyScripts) {
         {"byte 127 at the end does nothing", {"145\x7f"}, "145", 4},
         {"left stops at the start", {"145", K::Home, K::Left, "9"}, "945", 2},
         {"right at the end types a blank", {"14", K::Right, "5"}, "14 5", 5},
-        {"byte 28 at the end types a blank", {"14\x1c" "5"}, "14 5", 5},
+        {"byte 28 at the end types a blank",
+         {"14\x1c"
+          "5"},
+         "14 5",
+         5},
         {"right inside", {"14", K::Home, K::Right, "7"}, "17", 3},
-        {"byte 29 is left", {"14\x1d" "7"}, "17", 3},
+        {"byte 29 is left",
+         {"14\x1d"
+          "7"},
+         "17",
+         3},
         {"end", {"14", K::Home, K::End, "5"}, "145", 4},
-        {"byte 14 is end", {"14\x0b\x0e" "5"}, "145", 4},
+        {"byte 14 is end",
+         {"14\x0b\x0e"
+          "5"},
+         "145",
+         4},
         {"word left", {"ab cd", K::CtrlLeft, "X"}, "ab Xd", 5},
         {"word left twice", {"ab  cd", K::CtrlLeft, K::CtrlLeft, "X"}, "Xb  cd", 2},
         {"word left by byte 2", {"ab cd\x02X"}, "ab Xd", 5},
         {"digits are word bytes", {"12.34", K::CtrlLeft, "9"}, "12.94", 5},
-        {"glyphs separate words", {"a\xe9" "b", K::CtrlLeft, "X"}, "a\xe9X", 4},
+        {"glyphs separate words",
+         {"a\xe9"
+          "b",
+          K::CtrlLeft, "X"},
+         "a\xe9X",
+         4},
         {"word right", {"ab, cd", K::Home, K::CtrlRight, "X"}, "ab, Xd", 6},
         {"word right by byte 6", {"ab cd\x0b\x06X"}, "ab Xd", 5},
-        {"word right past the last word", {"ab cd", K::Home, K::CtrlRight, K::CtrlRight, "X"},
-         "ab cdX", 7},
+        {"word right past the last word",
+         {"ab cd", K::Home, K::CtrlRight, K::CtrlRight, "X"},
+         "ab cdX",
+         7},
         {"ctrl end", {"12345", K::Home, K::Right, K::Right, K::CtrlEnd}, "12", 3},
         {"byte 5 is ctrl end", {"12345\x0b\x1c\x1c\x05"}, "12", 3},
         {"esc", {"123", K::Escape, "4"}, "4", 2},
-        {"byte 27 erases", {"123\x1b" "4"}, "4", 2},
-        {"byte 21 erases", {"123\x15" "4"}, "4", 2},
+        {"byte 27 erases",
+         {"123\x1b"
+          "4"},
+         "4",
+         2},
+        {"byte 21 erases",
+         {"123\x15"
+          "4"},
+         "4",
+         2},
         {"tab", {"ab", K::Tab, "c"}, "ab      c", 10},
         {"tab at a multiple of 8 types 8", {"12345678\t"}, "12345678" + spaces(8), 17},
         {"tab overwrites", {"abcdefghij", K::Home, K::Right, K::Tab}, "a" + spaces(7) + "ij", 9},
         {"ignored keys", {"1\n\x14", Key{K::Function, 1}, "4"}, "14", 3},
-        {"bells", {"1", K::Up, K::Down, K::PageUp, K::PageDown, K::CtrlHome, Key{K::Alt, 'x'},
-                   K::Other, "\x07\x0c\x1e\x1f", Key{K::Byte, 0}, "4"},
-         "14", 3, 12},
+        {"bells",
+         {"1", K::Up, K::Down, K::PageUp, K::PageDown, K::CtrlHome, Key{K::Alt, 'x'}, K::Other,
+          "\x07\x0c\x1e\x1f", Key{K::Byte, 0}, "4"},
+         "14",
+         3,
+         12},
         {"control bytes are typed",
          {"\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a\x80\xdb\xff"},
-         "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a\x80\xdb\xff", 15},
+         "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a\x80\xdb\xff",
+         15},
         {"left ends insert mode", {"14", K::Insert, K::Left, "7"}, "17", 3},
         {"home ends insert mode", {"12", K::Insert, K::Home, "9"}, "92", 2},
         {"esc ends insert mode", {K::Insert, K::Escape, "34", K::Home, "5"}, "54", 2},
         {"del keeps insert mode", {"145", K::Home, K::Insert, K::Delete, "7"}, "745", 2},
-        {"backspace keeps insert mode", {"145", K::Home, K::Right, K::Insert, K::Backspace, "7"},
-         "745", 2},
+        {"backspace keeps insert mode",
+         {"145", K::Home, K::Right, K::Insert, K::Backspace, "7"},
+         "745",
+         2},
         {"tab keeps insert mode", {"12", K::Home, K::Insert, K::Tab}, spaces(8) + "12", 9},
     };
     for (const EditCase& c : cases) {
@@ -122,12 +159,12 @@ TEST(LineEditor, InsertModeAfterEachKey) {
         bool stillOn;
     };
     const Case cases[] = {
-        {{K::Left}, false},      {{K::Right}, false},     {{K::Home}, false},
-        {{K::End}, false},       {{K::CtrlLeft}, false},  {{K::CtrlRight}, false},
-        {{K::CtrlEnd}, false},   {{K::Escape}, false},    {{K::Insert}, false},
-        {{K::Backspace}, true},  {{K::Delete}, true},     {{K::Tab}, true},
-        {{K::Byte, 'x'}, true},  {{K::Up}, true},         {{K::Function, 1}, true},
-        {{K::Byte, 29}, false},  {{K::Byte, 8}, true},    {{K::Byte, 10}, true},
+        {{K::Left}, false},     {{K::Right}, false},    {{K::Home}, false},
+        {{K::End}, false},      {{K::CtrlLeft}, false}, {{K::CtrlRight}, false},
+        {{K::CtrlEnd}, false},  {{K::Escape}, false},   {{K::Insert}, false},
+        {{K::Backspace}, true}, {{K::Delete}, true},    {{K::Tab}, true},
+        {{K::Byte, 'x'}, true}, {{K::Up}, true},        {{K::Function, 1}, true},
+        {{K::Byte, 29}, false}, {{K::Byte, 8}, true},   {{K::Byte, 10}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.key.kind) * 1000 + c.key.byte);
@@ -151,13 +188,13 @@ TEST(LineEditor, LineHoldsAtMost255Bytes) {
     Rig rig;
     const std::string full(255, 'x');
     rig.keyboard.type(full);
-    rig.keyboard.type("y");                       // the 256th: bell, dropped
-    rig.keyboard.press(K::Right);                 // a blank at the end: bell, dropped
+    rig.keyboard.type("y");        // the 256th: bell, dropped
+    rig.keyboard.press(K::Right);  // a blank at the end: bell, dropped
     rig.keyboard.press(K::Home);
     rig.keyboard.press(K::Insert);
-    rig.keyboard.type("z");                       // insert into a full line: bell
+    rig.keyboard.type("z");  // insert into a full line: bell
     rig.keyboard.press(K::Insert);
-    rig.keyboard.type("w");                       // overwrite still works
+    rig.keyboard.type("w");  // overwrite still works
     rig.keyboard.press(K::Enter);
     EXPECT_EQ(LineEditor(rig.runtime).readLine(), "w" + full.substr(1));
     EXPECT_EQ(rig.terminal.bells, 3);
@@ -194,7 +231,7 @@ TEST(LineEditor, LongLineScrollsOnceAndEditsAcrossTheRowBoundary) {
     EXPECT_EQ(seen[10].row23, spaces(74) + "? 1234");
     EXPECT_EQ(seen[10].row24, padded("567890"));
     EXPECT_EQ(seen[10].cursor, (Position{24, 7}));
-    EXPECT_EQ(seen[16].cursor, (Position{24, 1}));  // on the '5'
+    EXPECT_EQ(seen[16].cursor, (Position{24, 1}));   // on the '5'
     EXPECT_EQ(seen[17].cursor, (Position{23, 80}));  // on the '4'
     EXPECT_EQ(seen[18].cursor, (Position{24, 7}));
     EXPECT_EQ(seen[24].row24, padded(""));

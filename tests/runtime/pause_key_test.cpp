@@ -91,8 +91,11 @@ TEST(PauseKey, InterpreterThatCannotStartRaises) {
 
 // Without COMSPEC: the request line in the current colours, one key of any kind, a line end.
 TEST(PauseKey, OwnWaitWithoutInterpreter) {
-    const std::vector<Key> keys = {{KeyKind::Byte, 'x'}, {KeyKind::Enter}, {KeyKind::Break},
-                                   {KeyKind::Byte, 3}, {KeyKind::EndOfInput}};
+    const std::vector<Key> keys = {{KeyKind::Byte, 'x'},
+                                   {KeyKind::Enter},
+                                   {KeyKind::Break},
+                                   {KeyKind::Byte, 3},
+                                   {KeyKind::EndOfInput}};
     for (const Key& key : keys) {
         SCOPED_TRACE(static_cast<int>(key.kind));
         Rig rig;

@@ -47,7 +47,8 @@ protected:
         fs::remove_all(dir_);
     }
 
-    void write(const std::string& name, const std::string& bytes, fs::perms perms = fs::perms(0644)) {
+    void write(const std::string& name, const std::string& bytes,
+               fs::perms perms = fs::perms(0644)) {
         fs::create_directories((dir_ / name).parent_path());
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
         fs::permissions(dir_ / name, perms);
@@ -177,7 +178,9 @@ TEST_F(PosixFiles, FileIsReadOnlyCloseOnExecAndBlocking) {
 TEST_F(PosixFiles, ReadsAFileOfManyBlocks) {
     std::string bytes;
     for (int k = 1; k <= 300; ++k) bytes += "  Record " + std::to_string(k) + "\r\n";
-    write("MANY.DAT", bytes + "\x1A" "after the marker\r\n");
+    write("MANY.DAT", bytes +
+                          "\x1A"
+                          "after the marker\r\n");
     ASSERT_GT(bytes.size(), 6 * DataChannel::blockSize);
     DataChannel channels(files_);
     channels.openInput(1, "MANY.DAT");

@@ -65,8 +65,7 @@ TEST(ReportFatal, AtTheTerminalPrintsTheReportPausesAndEndsWithTheErrorNumber) {
     bool requestShownFirst = false;
     rig.keyboard.beforeKey = [&] {
         requestShownFirst = rig.terminal.shown.at(13, 1).character == 'H' &&
-                            rig.host.pauses == std::vector<int>{200} &&
-                            rig.keyboard.discarded == 2;
+                            rig.host.pauses == std::vector<int>{200} && rig.keyboard.discarded == 2;
     };
 
     EXPECT_EQ(exitStatus([&] { reportFatal(rig.runtime, error); }), 53);

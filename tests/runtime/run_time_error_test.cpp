@@ -14,18 +14,18 @@ TEST(RunTimeErrorTest, EveryNumberHasItsMessage) {
         std::string_view message;
     };
     constexpr Case cases[] = {
-        {5, "Illegal function call"}, {6, "Overflow"},
-        {7, "Out of memory"},         {13, "Type mismatch"},
-        {14, "Out of string space"},  {52, "Bad file name or number"},
-        {53, "File not found"},       {55, "File already open"},
-        {57, "Device I/O error"},     {62, "Input past end of file"},
-        {64, "Bad file name"},        {67, "Too many files"},
-        {68, "Device unavailable"},   {70, "Permission denied"},
-        {71, "Disk not ready"},       {72, "Disk-media error"},
+        {5, "Illegal function call"},   {6, "Overflow"},
+        {7, "Out of memory"},           {13, "Type mismatch"},
+        {14, "Out of string space"},    {52, "Bad file name or number"},
+        {53, "File not found"},         {55, "File already open"},
+        {57, "Device I/O error"},       {62, "Input past end of file"},
+        {64, "Bad file name"},          {67, "Too many files"},
+        {68, "Device unavailable"},     {70, "Permission denied"},
+        {71, "Disk not ready"},         {72, "Disk-media error"},
         {75, "Path/File access error"}, {76, "Path not found"},
-        {0, "Unprintable error"},     {1, "Unprintable error"},
-        {54, "Unprintable error"},    {255, "Unprintable error"},
-        {-5, "Unprintable error"},    {261, "Unprintable error"},
+        {0, "Unprintable error"},       {1, "Unprintable error"},
+        {54, "Unprintable error"},      {255, "Unprintable error"},
+        {-5, "Unprintable error"},      {261, "Unprintable error"},
     };
     for (const auto& c : cases) EXPECT_EQ(errorMessage(c.number), c.message) << c.number;
 }
@@ -59,10 +59,12 @@ TEST(RunTimeErrorTest, RaiseThrowsNumberMessageAndCallSite) {
 
 TEST(RunTimeErrorTest, RaiseTakesTheCallersLineByDefault) {
     std::uint32_t first = 0, second = 0;
+    // clang-format off
     try { raiseError(5); } catch (const RunTimeError& e) { first = e.site; }
     try { raiseError(5); } catch (const RunTimeError& e) { second = e.site; }
+    // clang-format on
     EXPECT_NE(first, second);
-    EXPECT_EQ(first, siteOf("run_time_error_test.cpp", __LINE__ - 3));
+    EXPECT_EQ(first, siteOf("run_time_error_test.cpp", __LINE__ - 4));
 }
 
 }  // namespace

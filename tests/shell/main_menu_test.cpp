@@ -64,12 +64,12 @@ TEST(MainMenu, EachListingItemStartsItsListing) {
         std::string_view answer, nameFile, bannerWord;
     };
     const Case cases[] = {
-        {"2", "FOOD.DAT", " RESTAURANTS "},     {"4", "PARK.DAT", " PARKS AND BEACHES "},
-        {"5", "HOTEL.DAT", " HOTELS "},         {"6", "CLUB.DAT", " NIGHTCLUBS "},
-        {"7", "TOUR.DAT", " SIGHTSEEING "},     {"8", "STORE.DAT", " NOTABLE STORES "},
-        {"9", "HOOD.DAT", " NEIGHBORHOODS "},   {"11", "SPORT.DAT", " SPORTS ARENAS "},
-        {"12", "SITE.DAT", " LANDMARKS "},      {"13", "ZOO.DAT", " ZOOS AND AQUARIUMS "},
-        {"5.0", "HOTEL.DAT", " HOTELS "},       {"&H0D", "ZOO.DAT", " ZOOS AND AQUARIUMS "},
+        {"2", "FOOD.DAT", " RESTAURANTS "},   {"4", "PARK.DAT", " PARKS AND BEACHES "},
+        {"5", "HOTEL.DAT", " HOTELS "},       {"6", "CLUB.DAT", " NIGHTCLUBS "},
+        {"7", "TOUR.DAT", " SIGHTSEEING "},   {"8", "STORE.DAT", " NOTABLE STORES "},
+        {"9", "HOOD.DAT", " NEIGHBORHOODS "}, {"11", "SPORT.DAT", " SPORTS ARENAS "},
+        {"12", "SITE.DAT", " LANDMARKS "},    {"13", "ZOO.DAT", " ZOOS AND AQUARIUMS "},
+        {"5.0", "HOTEL.DAT", " HOTELS "},     {"&H0D", "ZOO.DAT", " ZOOS AND AQUARIUMS "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("answer ") + std::string(c.answer));

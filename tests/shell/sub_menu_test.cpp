@@ -26,15 +26,22 @@ struct Layout {
     int promptRow;
 };
 
-const Layout theater{&TheaterMenu, "1", 13, 21,
+const Layout theater{&TheaterMenu,
+                     "1",
+                     13,
+                     21,
                      {"   THEATER MENU   ", "                  ", " 1 - BROADWAY     ",
                       " 2 - OFF-BROADWAY ", "                  "},
-                     " Make Selection  ", 18};
-const Layout transport{&TransportMenu, "10", 14, 45,
-                       {" TRANSPORTATION MENU ", "                     ",
-                        " 1 - AIRPORTS        ", " 2 - COMMUTER RAIL   ",
-                        " 3 - BUS SERVICES    ", "                     "},
-                       "   Make Selection   ", 20};
+                     " Make Selection  ",
+                     18};
+const Layout transport{&TransportMenu,
+                       "10",
+                       14,
+                       45,
+                       {" TRANSPORTATION MENU ", "                     ", " 1 - AIRPORTS        ",
+                        " 2 - COMMUTER RAIL   ", " 3 - BUS SERVICES    ", "                     "},
+                       "   Make Selection   ",
+                       20};
 
 // The sub-menu drawn over `under`, its prompt waiting for an answer.
 ExpectedScreen subMenuOver(ExpectedScreen under, const Layout& l) {
@@ -79,8 +86,8 @@ TEST(SubMenu, NotANumberIsAskedAgainBelowThePrompt) {
         std::string_view choice, nameFile;
     };
     const Case cases[] = {
-        {&theater, 20, "2", "OFFBWAY.DAT"},    // row 19 untouched
-        {&transport, 22, "2", "RAIL.DAT"},     // over the hint, the prompt over the stars
+        {&theater, 20, "2", "OFFBWAY.DAT"},  // row 19 untouched
+        {&transport, 22, "2", "RAIL.DAT"},   // over the hint, the prompt over the stars
     };
     for (const Case& c : cases) {
         const Layout& l = *c.layout;
@@ -154,9 +161,9 @@ TEST(SubMenu, EachChoiceStartsItsListing) {
         std::size_t keyWaitsBefore;
     };
     const Case cases[] = {
-        {&theater, "1", "BWAY.DAT", 0},    {&theater, "01", "BWAY.DAT", 0},
-        {&theater, "1.0", "BWAY.DAT", 0},  {&theater, "2", "OFFBWAY.DAT", 0},
-        {&transport, "1", "AIR.DAT", 1},   {&transport, "2", "RAIL.DAT", 0},
+        {&theater, "1", "BWAY.DAT", 0},   {&theater, "01", "BWAY.DAT", 0},
+        {&theater, "1.0", "BWAY.DAT", 0}, {&theater, "2", "OFFBWAY.DAT", 0},
+        {&transport, "1", "AIR.DAT", 1},  {&transport, "2", "RAIL.DAT", 0},
         {&transport, "3", "BUS.DAT", 0},
     };
     for (const Case& c : cases) {

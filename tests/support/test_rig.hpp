@@ -81,9 +81,9 @@ public:
     std::set<std::string> programs;
     std::map<std::string, int> programFailures;
     std::string cwd = "/guide";
-    std::vector<std::string> opened;      // every path asked for, in order
-    std::vector<std::string> lookedUp;    // every program path asked for, in order
-    int openNow = 0;                      // files open at this moment
+    std::vector<std::string> opened;    // every path asked for, in order
+    std::vector<std::string> lookedUp;  // every program path asked for, in order
+    int openNow = 0;                    // files open at this moment
 };
 
 class RecordingHost : public ProcessHost {
