@@ -1,0 +1,74 @@
+// TerminalCapabilities: what one terminal understands, as a plain value. The platform fills it
+// from the terminfo entry of TERM and the environment; tests build it directly. The frame
+// encoder and the key decoder take it as input. No behaviour beyond the built-in sets.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "runtime/platform/keyboard.hpp"
+
+namespace kestrova {
+
+struct TerminalCapabilities {
+    // How colours are sent.
+    enum class Colours {
+        Monochrome,  // no colour SGR: reverse video, bold and blink only
+        Eight,       // 30-37/40-47; a bright foreground as bold
+        Sixteen,     // 30-37, 90-97 / 40-47
+        Palette256,  // as Sixteen, brown as colour 130
+        TrueColour,  // the exact VGA palette in 24-bit SGR
+    };
+
+    // A key string of the terminal's entry (kdch1, khome, ...) and the key it stands for.
+    struct KeyString {
+        std::string sequence;
+        Key key;
+    };
+
+    // The entry's name (TERM), for messages.
+    std::string name = "xterm";
+
+    // Glyphs as UTF-8; otherwise bytes 32-126 as themselves and every other byte as '?'.
+    bool utf8 = true;
+    Colours colours = Colours::Sixteen;
+
+    // cup: the cursor can be addressed. Without it the guide cannot draw.
+    bool addressableCursor = true;
+    // Erases (EL, ECH, ED) fill in the current background (bce, or known from the environment).
+    bool backColourErase = true;
+    // Erases also take the current blink (the Linux console): erase only with blink off.
+    bool eraseTakesBlink = false;
+    // A bright foreground 90-97 also sets bold (the Linux console): back to normal needs 22.
+    bool brightSetsBold = false;
+    // ESC [ n b repeats the last glyph (known to work, not merely claimed by the entry).
+    bool repeatGlyph = false;
+    // ESC [ n X (ech), ESC [ n G (hpa), ESC [ n d (vpa), parameterised moves (cuu/cud/cuf/cub).
+    bool eraseCharacters = true;
+    bool columnAddress = true;
+    bool rowAddress = true;
+    bool parameterMoves = true;
+    // csr with ind/ri, and il/dl.
+    bool scrollRegion = true;
+    bool insertDeleteLines = true;
+
+    // Mode strings, each empty where the entry has none (and then never sent).
+    std::string cursorShapeNormal = "\x1b[3 q";  // Ss with 3: the PC's underline cursor
+    std::string cursorShapeLarge = "\x1b[1 q";   // Ss with 1: the insert-mode block
+    std::string cursorShapeReset = "\x1b[0 q";   // Se
+    std::string cursorInvisible = "\x1b[?25l";   // civis
+    std::string cursorVisible = "\x1b[?25h";     // cnorm
+    std::string autowrapOff = "\x1b[?7l";        // rmam
+    std::string autowrapOn = "\x1b[?7h";         // smam
+    std::string keypadTransmit;                  // smkx
+    std::string keypadLocal;                     // rmkx
+
+    // The entry's own key strings, decoded beside the built-in table.
+    std::vector<KeyString> keys;
+
+    // The built-in set for a terminal without an entry (unknown or unset TERM): xterm-like,
+    // as the guide has always spoken.
+    static TerminalCapabilities xtermLike() { return TerminalCapabilities{}; }
+};
+
+}  // namespace kestrova
