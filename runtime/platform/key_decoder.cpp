@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "runtime/platform/control_byte.hpp"
 #include "runtime/platform/cp437.hpp"
 
 namespace kestrova {
@@ -18,21 +19,6 @@ constexpr Key functionKey(int number) {
 }
 constexpr Key typedByte(char c) { return Key{KeyKind::Byte, static_cast<std::uint8_t>(c)}; }
 constexpr Key otherKey = key(KeyKind::Other);
-
-// Bytes with a meaning of their own; every other byte below 128 is a Byte key.
-struct ByteRow {
-    std::uint8_t byte;
-    Key key;
-};
-constexpr ByteRow byteKeys[] = {
-    {3, key(KeyKind::Break)},  // Ctrl+C: ISIG is off, so it arrives as a byte
-    // Backspace on terminals set to send ^H (PuTTY's option, some xterm settings); see
-    // KeyDecoderTest.Table.
-    {8, key(KeyKind::Backspace)},
-    {9, key(KeyKind::Tab)},
-    {13, key(KeyKind::Enter)},       // ICRNL is off, so Enter stays CR and LF stays byte 10
-    {127, key(KeyKind::Backspace)},  // Backspace on xterm, VTE, tmux, rxvt, the Linux console
-};
 
 // Modifier parameters as xterm numbers them: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
 constexpr int noModifier = 1;
@@ -357,8 +343,9 @@ Step decodeAt(std::string_view s, bool decide, const KeyDecoder::Options& option
     const std::uint8_t b = at(s, 0);
     if (b == 0x1B) return decodeEscape(s, decide);
     if (b >= 0x80) return options.utf8 ? decodeUtf8(s, decide) : typedCharacter(1, b);
-    const ByteRow* row = findRow(byteKeys, &ByteRow::byte, b);
-    return Step{1, row != nullptr ? row->key : key(KeyKind::Byte, b), {}};
+    // A control byte is the key its row names for a terminal; any other byte is a Byte key.
+    const ControlByte* row = findRow(controlBytes, &ControlByte::byte, b);
+    return Step{1, row != nullptr ? key(row->fromTerminal) : key(KeyKind::Byte, b), {}};
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ void expectCases(const std::vector<Case>& cases, KeyDecoder::Options options = {
 
 TEST(KeyDecoderTest, Table) {
     expectCases({
-        // Single bytes: Backspace is 127 on most terminals and 8 on some; see byteKeys.
+        // Single bytes: Backspace is 127 on most terminals and 8 on some; see controlBytes.
         {"\x7f", {k(KeyKind::Backspace)}},
         {"\x08", {k(KeyKind::Backspace)}},
         {"\r", {k(KeyKind::Enter)}},
