@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/menu_prompt.hpp"
+#include "runtime/number_conversion.hpp"
 
 namespace {
 
-using kestrova::Conversion;
 using kestrova::convertLine;
+using kestrova::NumberConversion;
 
 void check(bool condition) {
     if (!condition) std::abort();
@@ -30,19 +30,19 @@ bool allDigits(std::string_view s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The line editor never delivers more than 255 bytes.
     const std::string line(reinterpret_cast<const char*>(data), size < 255 ? size : 255);
-    const Conversion result = convertLine(line);
-    if (result.status == Conversion::Status::Value) {
+    const NumberConversion result = convertLine(line);
+    if (result.status == NumberConversion::Status::Value) {
         check(std::isfinite(result.value));
     } else {
         check(result.value == 0.0f);
     }
 
-    const Conversion padded = convertLine(" \t" + line + "\n ");
+    const NumberConversion padded = convertLine(" \t" + line + "\n ");
     check(padded.status == result.status);
     check(padded.value == result.value || (std::isnan(padded.value) && std::isnan(result.value)));
 
     if (allDigits(line)) {
-        check(result.status == Conversion::Status::Value);
+        check(result.status == NumberConversion::Status::Value);
         check(result.value == static_cast<float>(std::strtod(line.c_str(), nullptr)));
     }
     return 0;

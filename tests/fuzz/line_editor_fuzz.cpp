@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/menu_prompt.hpp"
+#include "runtime/line_editor.hpp"
 #include "runtime/run_time_error.hpp"
 #include "tests/support/test_rig.hpp"
 // The test doubles are built into this target: it links only the guide's libraries.

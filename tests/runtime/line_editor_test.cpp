@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/line_editor.hpp"
 #include "runtime/menu_prompt.hpp"
 #include "runtime/run_time_error.hpp"
 #include "tests/support/test_rig.hpp"

@@ -4,12 +4,12 @@
 #include <cfloat>
 #include <string_view>
 
-#include "runtime/menu_prompt.hpp"
+#include "runtime/number_conversion.hpp"
 
 namespace kestrova {
 namespace {
 
-using Status = Conversion::Status;
+using Status = NumberConversion::Status;
 
 struct Case {
     std::string_view line;
@@ -135,7 +135,7 @@ constexpr Case cases[] = {
 
 TEST(NumberConversion, EveryAnswerOfTheTable) {
     for (const Case& c : cases) {
-        const Conversion result = convertLine(c.line);
+        const NumberConversion result = convertLine(c.line);
         EXPECT_EQ(result.status, c.status) << "line '" << c.line << "'";
         if (c.status == V && result.status == V) {
             EXPECT_EQ(result.value, c.value) << "line '" << c.line << "'";
@@ -148,7 +148,7 @@ TEST(NumberConversion, LongestLineOfDigits) {
     const std::string nines(255, '9');
     EXPECT_EQ(convertLine(nines).status, Overflow);
     const std::string small = "0." + std::string(252, '0') + "1";
-    const Conversion tiny = convertLine(small);
+    const NumberConversion tiny = convertLine(small);
     EXPECT_EQ(tiny.status, V);
     EXPECT_EQ(tiny.value, 0.0f);
 }
