@@ -1,5 +1,5 @@
-// runExitMenu: the exit box, its prompt and the closing notice. Never catches a run-time
-// error; the end of the program is endProgram's.
+// runExitMenu: the exit box as a SubMenuDef row, and the closing notice. Never catches a
+// run-time error; the end of the program is endProgram's.
 #include "shell/exit_menu.hpp"
 
 #include <array>
@@ -7,15 +7,11 @@
 
 #include "runtime/program_end.hpp"
 #include "runtime/runtime.hpp"
-#include "shell/fixed_text.hpp"
+#include "shell/sub_menu.hpp"
 
 namespace kestrova {
 namespace {
 
-constexpr int boxForeground = 14;
-constexpr int boxBackground = 6;
-constexpr int boxTop = 10;
-constexpr int boxColumn = 19;
 constexpr std::array<std::string_view, 6> exitBoxLines{
     "                   EXIT MENU                    ",
     "                                                ",
@@ -24,11 +20,9 @@ constexpr std::array<std::string_view, 6> exitBoxLines{
     " 2 - NO, I do not wish to close the guide.      ",
     "                                                ",
 };
-static_assert(linesOfOneWidth(exitBoxLines) && exitBoxLines.front().size() == 48);
-
-constexpr int promptRow = boxTop + static_cast<int>(exitBoxLines.size());
-constexpr std::string_view promptText = "                 Make Selection                ";
-static_assert(promptText.size() == 47);
+static_assert(exitBoxLines.front().size() == 48);
+constexpr std::string_view exitPromptText = "                 Make Selection                ";
+static_assert(exitPromptText.size() == 47);
 
 // Printed from row 1, column 1, black on brown (background 14 shows as 6).
 constexpr int noticeForeground = 0;
@@ -56,22 +50,29 @@ constexpr int noticeHoldMs = 1000;
     endProgram(runtime);
 }
 
+constexpr std::array<SubMenuChoice, 1> exitChoices{{
+    {1, &closeGuide},
+}};
+
+// Yellow on brown, no hint, the prompt in the box colours; 2 declines and leaves the screen
+// cleared in the box colours.
+constexpr SubMenuDef exitMenu{
+    .boxForeground = 14,
+    .boxBackground = 6,
+    .boxLines = exitBoxLines,
+    .boxTop = 10,
+    .boxColumn = 19,
+    .hint = std::nullopt,
+    .promptForeground = std::nullopt,
+    .promptText = exitPromptText,
+    .leaveNumber = 2,
+    .choices = exitChoices,
+    .leaving = MenuLeaving::ClearThenBlack,
+};
+static_assert(validSubMenu(exitMenu));
+
 }  // namespace
 
-void runExitMenu(Runtime& runtime) {
-    TextScreen& screen = runtime.screen;
-    for (;;) {
-        screen.setColor(boxForeground, boxBackground);
-        printBox(screen, exitBoxLines, boxTop, boxColumn);
-        screen.locate(promptRow, boxColumn);
-        const float choice = runtime.prompt.promptNumber(promptText);
-        if (choice == 1.0f) closeGuide(runtime);
-        if (choice == 2.0f) {
-            screen.clear();
-            screen.setColor(0, 0, 0);
-            return;
-        }
-    }
-}
+void runExitMenu(Runtime& runtime) { runSubMenu(runtime, exitMenu); }
 
 }  // namespace kestrova

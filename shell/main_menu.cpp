@@ -59,10 +59,10 @@ struct ProgramFile {
     std::string_view name;
 };
 
-// What an item runs: nothing (the menu is drawn again), a listing, a sub-menu, the hand-off to
-// the other program, or a procedure of its own.
-using ItemAction = std::variant<std::monostate, const ListingDef*, const SubMenuDef*, ProgramFile,
-                                void (*)(Runtime&)>;
+// What an item runs: a listing, a sub-menu, the hand-off to the other program, or a procedure
+// of its own.
+using ItemAction =
+    std::variant<const ListingDef*, const SubMenuDef*, ProgramFile, void (*)(Runtime&)>;
 
 struct MainMenuItem {
     int number = 0;
@@ -82,7 +82,7 @@ constexpr int promptRow = 21;
 constexpr std::string_view promptText = "  Make Selection   ";
 
 constexpr std::array<MainMenuItem, 14> mainMenuItems{{
-    {1, 6, "  1 - THEATERS       ", &TheaterMenu},
+    {1, 6, "  1 - THEATERS       ", &theaterMenu},
     {2, 7, "  2 - RESTAURANTS    ", &restaurantListing},
     {3, 8, "  3 - MUSEUMS        ", ProgramFile{"velb.exe"}},
     {4, 9, "  4 - PARKS/BEACHES  ", &parkListing},
@@ -91,7 +91,7 @@ constexpr std::array<MainMenuItem, 14> mainMenuItems{{
     {7, 12, "  7 - SIGHTSEEING    ", &tourListing},
     {8, 13, "  8 - NOTABLE STORES ", &storeListing},
     {9, 14, "  9 - NEIGHBORHOODS  ", &neighborhoodListing},
-    {10, 15, " 10 - TRANSPORTATION ", &TransportMenu},
+    {10, 15, " 10 - TRANSPORTATION ", &transportMenu},
     {11, 16, " 11 - SPORTS ARENAS  ", &arenaListing},
     {12, 17, " 12 - LANDMARKS      ", &landmarkListing},
     {13, 18, " 13 - ZOOS/AQUARIUMS ", &zooListing},
@@ -135,11 +135,10 @@ const MainMenuItem* chosenItem(float choice) {
     return nullptr;
 }
 
-// Runs an item's action. An item without one sets the colours of an unassigned number.
+// Runs an item's action.
 void runItem(Runtime& runtime, const ItemAction& action) {
     struct Run {
         Runtime& runtime;
-        void operator()(std::monostate) const { runtime.screen.setColor(7, 0); }
         void operator()(const ListingDef* listing) const { runListing(runtime, *listing); }
         void operator()(const SubMenuDef* subMenu) const { runSubMenu(runtime, *subMenu); }
         void operator()(ProgramFile program) const { runProgram(runtime, program.name); }

@@ -7,14 +7,6 @@
 namespace kestrova {
 namespace {
 
-constexpr int boxForeground = 12;
-constexpr int boxBackground = 1;
-constexpr int hintRow = 22;
-constexpr int hintColumn = 2;
-constexpr int hintForeground = 14;
-constexpr std::string_view hintText = "0 = Main Menu";
-constexpr int promptForeground = 15;
-
 // The choice whose number the value equals exactly, or none.
 const SubMenuChoice* chosen(const SubMenuDef& def, float value) {
     for (const SubMenuChoice& choice : def.choices)
@@ -31,27 +23,46 @@ void runChoice(Runtime& runtime, const SubMenuChoice& choice) {
     std::visit(Run{runtime}, choice.action);
 }
 
+// The box, the hint and the prompt, and the number typed there.
+float ask(Runtime& runtime, const SubMenuDef& def) {
+    TextScreen& screen = runtime.screen;
+    screen.setColor(def.boxForeground, def.boxBackground);
+    printBox(screen, def.boxLines, def.boxTop, def.boxColumn);
+    if (def.hint) {
+        screen.locate(def.hint->row, def.hint->column);
+        screen.setColor(def.hint->foreground);
+        screen.printText(def.hint->text, true);
+    }
+    if (def.promptForeground) screen.setColor(*def.promptForeground);
+    screen.locate(def.promptRow(), def.boxColumn);
+    return runtime.prompt.promptNumber(def.promptText);
+}
+
+void leave(TextScreen& screen, MenuLeaving leaving) {
+    switch (leaving) {
+    case MenuLeaving::BlackThenClear:
+        screen.setColor(0, 0, 0);
+        screen.clear();
+        break;
+    case MenuLeaving::ClearThenBlack:
+        screen.clear();
+        screen.setColor(0, 0, 0);
+        break;
+    }
+}
+
 }  // namespace
 
 void runSubMenu(Runtime& runtime, const SubMenuDef& def) {
-    TextScreen& screen = runtime.screen;
     for (;;) {
-        screen.setColor(boxForeground, boxBackground);
-        printBox(screen, def.boxLines, def.boxTop, def.boxColumn);
-        screen.locate(hintRow, hintColumn);
-        screen.setColor(hintForeground);
-        screen.printText(hintText, true);
-        screen.setColor(promptForeground);
-        screen.locate(def.promptRow(), def.boxColumn);
-        const float value = runtime.prompt.promptNumber(def.promptText);
-        if (value == 0.0f) break;
+        const float value = ask(runtime, def);
+        if (value == static_cast<float>(def.leaveNumber)) break;
         if (const SubMenuChoice* choice = chosen(def, value)) {
             runChoice(runtime, *choice);
             break;
         }
     }
-    screen.setColor(0, 0, 0);
-    screen.clear();
+    leave(runtime.screen, def.leaving);
 }
 
 }  // namespace kestrova

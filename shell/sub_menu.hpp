@@ -1,8 +1,10 @@
-// SubMenuDef and runSubMenu: the numeric sub-menus drawn over the main menu, one procedure
-// applied to constant rows. Holds no state between calls and never catches a run-time error.
+// SubMenuDef and runSubMenu: every menu drawn as a box over the main menu (the theatre and
+// transport menus, the exit box), one procedure applied to constant rows. Holds no state between
+// calls and never catches a run-time error.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <variant>
@@ -16,34 +18,61 @@ namespace kestrova {
 
 class Runtime;
 
-// One number a sub-menu accepts besides 0, and what it starts: a listing row, or a page
-// procedure of its own (the airports page).
+// What a menu choice starts: a listing row, or a procedure of its own (the airports page,
+// closing the guide).
+using MenuAction = std::variant<const ListingDef*, void (*)(Runtime&)>;
+
+// One number a box menu accepts besides the one that leaves it, and what it starts.
 struct SubMenuChoice {
     int number = 0;
-    std::variant<const ListingDef*, void (*)(Runtime&)> action = {};
+    MenuAction action = {};
 };
 
-// One sub-menu. The prompt stands on the row below the last box line, at boxColumn. The box
-// colours, the hint "0 = Main Menu" and the meaning of 0 are the same for every sub-menu.
+// A line printed between the box and the prompt, in its own foreground on the box background.
+struct MenuHint {
+    int row = 0;
+    int column = 0;
+    int foreground = 0;
+    std::string_view text = {};
+};
+
+// How the screen is left when the menu returns.
+enum class MenuLeaving {
+    BlackThenClear,  // all colours set to black, then the screen cleared in them
+    ClearThenBlack,  // the screen cleared in the box colours, then all colours set to black
+};
+
+// One box menu. The defaults are the sub-menus' look: light red on blue, the hint
+// "0 = Main Menu" in yellow, the prompt in bright white, 0 leaving. The prompt stands on the row
+// below the last box line, at boxColumn.
 struct SubMenuDef {
+    int boxForeground = 12;
+    int boxBackground = 1;
     std::span<const std::string_view> boxLines = {};
     int boxTop = 1;
     int boxColumn = 1;
+    std::optional<MenuHint> hint = MenuHint{22, 2, 14, "0 = Main Menu"};
+    std::optional<int> promptForeground = 15;  // none: the prompt keeps the box colours
     std::string_view promptText = {};
+    int leaveNumber = 0;  // the answer that returns at once
     std::span<const SubMenuChoice> choices = {};
+    MenuLeaving leaving = MenuLeaving::BlackThenClear;
 
     constexpr int promptRow() const { return boxTop + static_cast<int>(boxLines.size()); }
 };
 
 // Whether a row draws a box of one width inside the screen, with its prompt above the hint's
-// row, and accepts distinct numbers other than 0.
+// row (or on the screen when there is no hint), and accepts distinct numbers other than the one
+// that leaves.
 constexpr bool validSubMenu(const SubMenuDef& def) {
     if (!linesOfOneWidth(def.boxLines)) return false;
-    if (def.boxTop < 1 || def.promptRow() >= 22) return false;
-    if (def.boxColumn < 1 || def.boxColumn + static_cast<int>(def.boxLines.front().size()) - 1 > 80)
+    const int promptLimit = def.hint ? def.hint->row : screenRows + 1;
+    if (def.boxTop < 1 || def.promptRow() >= promptLimit) return false;
+    if (def.boxColumn < 1 ||
+        def.boxColumn + static_cast<int>(def.boxLines.front().size()) - 1 > screenColumns)
         return false;
     for (std::size_t i = 0; i < def.choices.size(); ++i) {
-        if (def.choices[i].number == 0) return false;
+        if (def.choices[i].number == def.leaveNumber) return false;
         for (std::size_t j = 0; j < i; ++j)
             if (def.choices[i].number == def.choices[j].number) return false;
     }
@@ -58,14 +87,14 @@ inline constexpr std::array<SubMenuChoice, 2> theaterChoices{{
     {1, &broadwayListing},
     {2, &offBroadwayListing},
 }};
-inline constexpr SubMenuDef TheaterMenu{
+inline constexpr SubMenuDef theaterMenu{
     .boxLines = theaterBoxLines,
     .boxTop = 13,
     .boxColumn = 21,
     .promptText = " Make Selection  ",
     .choices = theaterChoices,
 };
-static_assert(validSubMenu(TheaterMenu));
+static_assert(validSubMenu(theaterMenu));
 static_assert(theaterBoxLines.front().size() == 18);
 
 inline constexpr std::array<std::string_view, 6> transportBoxLines{
@@ -77,19 +106,19 @@ inline constexpr std::array<SubMenuChoice, 3> transportChoices{{
     {2, &railListing},
     {3, &busListing},
 }};
-inline constexpr SubMenuDef TransportMenu{
+inline constexpr SubMenuDef transportMenu{
     .boxLines = transportBoxLines,
     .boxTop = 14,
     .boxColumn = 45,
     .promptText = "   Make Selection   ",
     .choices = transportChoices,
 };
-static_assert(validSubMenu(TransportMenu));
+static_assert(validSubMenu(transportMenu));
 static_assert(transportBoxLines.front().size() == 21);
 
-// Draws the sub-menu over what the screen shows and reads a number: 0 leaves, a choice runs
-// and then leaves, any other number draws the sub-menu again in place. Leaves a black, cleared
-// screen with the colours 0, 0, 0.
+// Draws the box over what the screen shows, then the hint, and reads a number: leaveNumber
+// leaves, a choice runs and then leaves, any other number draws the box again in place. Leaves
+// the screen cleared and the colours 0, 0, 0, in the order the row's leaving names.
 void runSubMenu(Runtime& runtime, const SubMenuDef& def);
 
 }  // namespace kestrova

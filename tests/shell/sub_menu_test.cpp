@@ -26,7 +26,7 @@ struct Layout {
     int promptRow;
 };
 
-const Layout theater{&TheaterMenu,
+const Layout theater{&theaterMenu,
                      "1",
                      13,
                      21,
@@ -34,7 +34,7 @@ const Layout theater{&TheaterMenu,
                       " 2 - OFF-BROADWAY ", "                  "},
                      " Make Selection  ",
                      18};
-const Layout transport{&TransportMenu,
+const Layout transport{&transportMenu,
                        "10",
                        14,
                        45,
