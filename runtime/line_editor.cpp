@@ -95,14 +95,33 @@ struct ByteKeyAction {
 // Every other byte (1, 4, 15-17, 19, 22-26, 32-126, 128-255) goes into the line and shows as its
 // glyph.
 constexpr ByteKeyAction byteKeyActions[] = {
-    {0, EditAction::Bell},  // a key without a byte of its own
-    {2, EditAction::WordLeft}, {5, EditAction::DeleteToEnd}, {6, EditAction::WordRight},
-    {7, EditAction::Bell},     {10, EditAction::Ignore},     {11, EditAction::Home},
-    {12, EditAction::Bell},    {14, EditAction::End},        {18, EditAction::ToggleInsert},
-    {20, EditAction::Ignore},  // Ctrl+T: the function-key row is not offered
-    {21, EditAction::Erase},   {27, EditAction::Erase},      {28, EditAction::Right},
-    {29, EditAction::Left},    {30, EditAction::Bell},       {31, EditAction::Bell},
+    {0, EditAction::Bell},           // a key without a byte of its own
+    {2, EditAction::WordLeft},       // Ctrl+B
+    {5, EditAction::DeleteToEnd},    // Ctrl+E
+    {6, EditAction::WordRight},      // Ctrl+F
+    {7, EditAction::Bell},           // Ctrl+G
+    {10, EditAction::Ignore},        // line feed
+    {11, EditAction::Home},          // Ctrl+K
+    {12, EditAction::Bell},          // Ctrl+L
+    {14, EditAction::End},           // Ctrl+N
+    {18, EditAction::ToggleInsert},  // Ctrl+R
+    {20, EditAction::Ignore},        // Ctrl+T: the function-key row is not offered
+    {21, EditAction::Erase},         // Ctrl+U
+    {27, EditAction::Erase},         // Esc
+    {28, EditAction::Right},         // Ctrl+backslash
+    {29, EditAction::Left},          // Ctrl+]
+    {30, EditAction::Bell},          // Ctrl+^
+    {31, EditAction::Bell},          // Ctrl+_
 };
+
+// A control byte takes its action from the key it stands for, never from the table above.
+constexpr bool controlBytesListedOnce() {
+    for (const ByteKeyAction& k : byteKeyActions)
+        for (const ControlByte& c : controlBytes)
+            if (k.byte == c.byte) return false;
+    return true;
+}
+static_assert(controlBytesListedOnce());
 
 constexpr auto byteActions = [] {
     std::array<EditAction, 256> actions{};
