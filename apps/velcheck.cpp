@@ -10,7 +10,7 @@
 #include <string>
 
 #include "listings/data_check.hpp"
-#include "museum/museum_listing.hpp"
+#include "museum/all_listings.hpp"
 #include "runtime/platform/posix_file_system.hpp"
 
 namespace {
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     closedir(entries);
 
     kestrova::PosixFileSystem files;
-    const kestrova::CheckReport report = kestrova::checkListings(files, kestrova::systemListings);
+    const kestrova::CheckReport report = kestrova::checkListings(files, kestrova::allListings);
     const std::string text =
         "Data files in " + files.currentDirectory() + "\n\n" + kestrova::formatReport(report);
     std::fwrite(text.data(), 1, text.size(), stdout);

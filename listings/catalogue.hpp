@@ -7,15 +7,12 @@
 namespace kestrova {
 
 // Every row here reads its files one after the other (name, address, phone, note), each file
-// with the same statements, and starts with the full setup, loading after the whole frame.
+// with the same statements; each keeps the defaults of ListingDef where it states nothing.
 
 inline constexpr ListingDef restaurantListing{
     .banner = "******************* RESTAURANTS *******************",
-    .hasHeader = true,
     .kindLabel = "Restaurant",
     .addressColumn = 29,
-    .phoneColumn = 56,
-    .lineForm = LineForm::NameAddressPhone,
     .nameFile = "FOOD.DAT",
     .addressFile = "FOODADD.DAT",
     .phoneFile = "FOODFONE.DAT",
@@ -23,19 +20,12 @@ inline constexpr ListingDef restaurantListing{
     .recordCount = 23,
     .readPlan = eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone}, {12, 11}),
     .pagePlan = {6, 6, 6, 5},
-    .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup,
-    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(restaurantListing));
 
 inline constexpr ListingDef parkListing{
     .banner = "**************** PARKS AND BEACHES ****************",
-    .hasHeader = true,
     .kindLabel = "Park",
-    .addressColumn = 28,
-    .phoneColumn = 56,
-    .lineForm = LineForm::NameAddressPhone,
     .nameFile = "PARK.DAT",
     .addressFile = "PARKADD.DAT",
     .phoneFile = "PARKFONE.DAT",
@@ -45,19 +35,12 @@ inline constexpr ListingDef parkListing{
     .readPlan =
         eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone, FileRole::Note}, {6}),
     .pagePlan = {3, 3},
-    .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup,
-    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(parkListing));
 
 inline constexpr ListingDef hotelListing{
     .banner = "********************** HOTELS *********************",
-    .hasHeader = true,
     .kindLabel = "Hotel",
-    .addressColumn = 28,
-    .phoneColumn = 56,
-    .lineForm = LineForm::NameAddressPhone,
     .nameFile = "HOTEL.DAT",
     .addressFile = "HOTELADD.DAT",
     .phoneFile = "HOTELFON.DAT",
@@ -66,19 +49,12 @@ inline constexpr ListingDef hotelListing{
     .readPlan =
         eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone}, {15, 15, 15, 2}),
     .pagePlan = {7, 7, 7, 7, 7, 7, 5},
-    .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup,
-    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(hotelListing));
 
 inline constexpr ListingDef nightclubListing{
     .banner = "******************** NIGHTCLUBS *******************",
-    .hasHeader = true,
     .kindLabel = "Nightclub",
-    .addressColumn = 28,
-    .phoneColumn = 56,
-    .lineForm = LineForm::NameAddressPhone,
     .nameFile = "CLUB.DAT",
     .addressFile = "CLUBADD.DAT",
     .phoneFile = "CLUBFONE.DAT",
@@ -86,20 +62,13 @@ inline constexpr ListingDef nightclubListing{
     .recordCount = 21,
     .readPlan = eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone}, {21}),
     .pagePlan = {5, 5, 6, 5},
-    .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup,
-    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(nightclubListing));
 
-// The sightseeing banner is 50 characters, one star short on the right, as printed.
+// The sightseeing banner is 50 characters: one star fewer on the right than on the left.
 inline constexpr ListingDef tourListing{
     .banner = "******************* SIGHTSEEING ******************",
-    .hasHeader = true,
     .kindLabel = "Tour",
-    .addressColumn = 28,
-    .phoneColumn = 56,
-    .lineForm = LineForm::NameAddressPhone,
     .nameFile = "TOUR.DAT",
     .addressFile = "TOURADD.DAT",
     .phoneFile = "TOURFONE.DAT",
@@ -109,19 +78,12 @@ inline constexpr ListingDef tourListing{
     .readPlan =
         eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone, FileRole::Note}, {16}),
     .pagePlan = {5, 5, 3, 3},
-    .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup,
-    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(tourListing));
 
 inline constexpr ListingDef storeListing{
     .banner = "****************** NOTABLE STORES *****************",
-    .hasHeader = true,
     .kindLabel = "Store",
-    .addressColumn = 28,
-    .phoneColumn = 56,
-    .lineForm = LineForm::NameAddressPhone,
     .nameFile = "STORE.DAT",
     .addressFile = "STOREADD.DAT",
     .phoneFile = "STOREFON.DAT",
@@ -129,9 +91,6 @@ inline constexpr ListingDef storeListing{
     .recordCount = 8,
     .readPlan = eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone}, {8}),
     .pagePlan = {8},
-    .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup,
-    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(storeListing));
 
@@ -140,7 +99,6 @@ inline constexpr ListingDef neighborhoodListing{
     .banner = "****************** NEIGHBORHOODS ******************",
     .hasHeader = false,
     .addressColumn = 25,
-    .phoneColumn = 56,
     .lineForm = LineForm::NameAddress,
     .nameFile = "HOOD.DAT",
     .addressFile = "HOODADD.DAT",
@@ -149,21 +107,14 @@ inline constexpr ListingDef neighborhoodListing{
     .recordCount = 6,
     .readPlan = eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Note}, {6}),
     .pagePlan = {6},
-    .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup,
-    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(neighborhoodListing));
 
 // The arenas' first page ends with an empty row instead of the prompt line; the banner is 49
-// characters, as printed.
+// characters.
 inline constexpr ListingDef arenaListing{
     .banner = "***************** SPORTS ARENAS *****************",
-    .hasHeader = true,
     .kindLabel = "Arena",
-    .addressColumn = 28,
-    .phoneColumn = 56,
-    .lineForm = LineForm::NameAddressPhone,
     .nameFile = "SPORT.DAT",
     .addressFile = "SPORTADD.DAT",
     .phoneFile = "SPORTFON.DAT",
@@ -174,18 +125,12 @@ inline constexpr ListingDef arenaListing{
         eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone, FileRole::Note}, {5}),
     .pagePlan = {5},
     .firstPagePrompt = FirstPagePrompt::BlankLine,
-    .firstPageSetup = FirstPageSetup::FullSetup,
-    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(arenaListing));
 
 inline constexpr ListingDef landmarkListing{
     .banner = "******************** LANDMARKS ********************",
-    .hasHeader = true,
     .kindLabel = "Landmark",
-    .addressColumn = 28,
-    .phoneColumn = 56,
-    .lineForm = LineForm::NameAddressPhone,
     .nameFile = "SITE.DAT",
     .addressFile = "SITEADD.DAT",
     .phoneFile = "SITEFONE.DAT",
@@ -195,19 +140,12 @@ inline constexpr ListingDef landmarkListing{
     .readPlan = eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone, FileRole::Note},
                                {12, 8, 10, 10, 7}),
     .pagePlan = {5, 5, 5, 5, 5, 5, 5, 5, 5, 2},
-    .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup,
-    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(landmarkListing));
 
 inline constexpr ListingDef zooListing{
     .banner = "*************** ZOOS AND AQUARIUMS ****************",
-    .hasHeader = true,
     .kindLabel = "Zoo",
-    .addressColumn = 28,
-    .phoneColumn = 56,
-    .lineForm = LineForm::NameAddressPhone,
     .nameFile = "ZOO.DAT",
     .addressFile = "ZOOADD.DAT",
     .phoneFile = "ZOOFONE.DAT",
@@ -217,9 +155,6 @@ inline constexpr ListingDef zooListing{
     .readPlan =
         eachFileInTurn({FileRole::Name, FileRole::Address, FileRole::Phone, FileRole::Note}, {7}),
     .pagePlan = {4, 3},
-    .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup,
-    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(zooListing));
 

@@ -16,8 +16,13 @@ enum class FirstPagePrompt { PromptLine, BlankLine, None };
 enum class FirstPageSetup { FullSetup, ClearOnly };
 enum class LoadPoint { AfterFrame, AfterBanner };
 // The data files of a listing, in the order they are opened and their channels are listed.
+// A role is also the field of a record its file fills: the tables fileOfRole and fieldOfRole
+// below are the one mapping from a role to its file and to its field.
 enum class FileRole { Name, Address, Phone, Note };
 inline constexpr std::size_t fileRoleCount = 4;
+inline constexpr std::array<FileRole, fileRoleCount> fileRoles{FileRole::Name, FileRole::Address,
+                                                               FileRole::Phone, FileRole::Note};
+constexpr std::size_t roleIndex(FileRole role) { return static_cast<std::size_t>(role); }
 
 namespace rowRules {
 // Deliberately not constexpr: a row given to validRow that breaks a rule stops the compiler at
@@ -103,8 +108,10 @@ constexpr ReadPlan eachFileInTurn(std::initializer_list<FileRole> files,
 }
 
 // One listing. Texts and file names left empty are absent: no subtitle, no kind label (a
-// listing without a header), no address, phone or note file. Every member has an initialiser,
-// so a row names only what it has.
+// listing without a header), no address, phone or note file. Every member has an initialiser
+// that holds for most listings (address at column 28, phone at 56, name, address and phone on
+// the record line, the prompt line on page 1, the full setup, the load after the whole first
+// page heading), so a row names only what it has and where it differs.
 struct ListingDef {
     std::string_view banner = {};     // row 2 from column 10, colour 12, on every page
     std::string_view subtitle = {};   // colour 10 on row 4, an empty row after it
@@ -123,23 +130,17 @@ struct ListingDef {
     PagePlan pagePlan = {};
     FirstPagePrompt firstPagePrompt = FirstPagePrompt::PromptLine;  // page 1 only, colour 14
     FirstPageSetup firstPageSetup = FirstPageSetup::FullSetup;
+    // AfterFrame: once the whole heading of page 1 (banner, subtitle, header) is printed;
+    // AfterBanner: right after the banner line.
     LoadPoint loadPoint = LoadPoint::AfterFrame;
 
-    constexpr std::string_view file(FileRole role) const {
-        switch (role) {
-        case FileRole::Name: return nameFile;
-        case FileRole::Address: return addressFile;
-        case FileRole::Phone: return phoneFile;
-        case FileRole::Note: return noteFile;
-        }
-        return {};
-    }
+    constexpr std::string_view file(FileRole role) const;
     constexpr bool hasFile(FileRole role) const { return !file(role).empty(); }
     // The channel of a present file: the entry of `channels` at its place among the present files.
     constexpr int channelOf(FileRole role) const {
         std::size_t index = 0;
-        for (std::size_t r = 0; r < static_cast<std::size_t>(role); ++r)
-            if (hasFile(static_cast<FileRole>(r))) ++index;
+        for (std::size_t r = 0; r < roleIndex(role); ++r)
+            if (hasFile(fileRoles[r])) ++index;
         return index < channels.size() ? channels[index] : 0;
     }
 };
@@ -151,6 +152,25 @@ struct ListingRecord {
     std::string phone;
     std::string note;
 };
+
+// The data file of each role in a listing, and the field of a record that file fills, indexed
+// by roleIndex.
+inline constexpr std::array<std::string_view ListingDef::*, fileRoleCount> fileOfRole{
+    &ListingDef::nameFile, &ListingDef::addressFile, &ListingDef::phoneFile, &ListingDef::noteFile};
+inline constexpr std::array<std::string ListingRecord::*, fileRoleCount> fieldOfRole{
+    &ListingRecord::name, &ListingRecord::address, &ListingRecord::phone, &ListingRecord::note};
+
+constexpr std::string_view ListingDef::file(FileRole role) const {
+    return this->*fileOfRole[roleIndex(role)];
+}
+
+// The text of one field of a record.
+inline const std::string& fieldText(const ListingRecord& record, FileRole role) {
+    return record.*fieldOfRole[roleIndex(role)];
+}
+inline std::string& fieldText(ListingRecord& record, FileRole role) {
+    return record.*fieldOfRole[roleIndex(role)];
+}
 
 // Whether a row keeps every rule of a listing. Used in a static_assert beside each row, so a
 // broken row does not compile; the failing call names the rule.
@@ -183,13 +203,14 @@ constexpr bool validRow(const ListingDef& def) {
     for (const ReadStep& step : def.readPlan) {
         if (step.fieldCount < 1) return readStepsMustReadAtLeast1Field();
         if (!def.hasFile(step.file)) return readStepOfAnAbsentFile();
-        fieldsRead[static_cast<std::size_t>(step.file)] += step.fieldCount;
+        fieldsRead[roleIndex(step.file)] += step.fieldCount;
     }
     std::size_t presentFiles = 0;
-    for (std::size_t r = 0; r < fileRoleCount; ++r) {
-        if (!def.hasFile(static_cast<FileRole>(r))) continue;
+    for (FileRole role : fileRoles) {
+        if (!def.hasFile(role)) continue;
         ++presentFiles;
-        if (fieldsRead[r] != def.recordCount) return readStepsOfEachFileMustAddUpToRecordCount();
+        if (fieldsRead[roleIndex(role)] != def.recordCount)
+            return readStepsOfEachFileMustAddUpToRecordCount();
     }
 
     if (def.channels.size() != presentFiles) return oneChannelPerPresentFile();

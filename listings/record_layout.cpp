@@ -6,26 +6,6 @@
 
 namespace kestrova {
 
-std::string_view fieldText(const ListingRecord& record, FileRole role) {
-    switch (role) {
-    case FileRole::Name: return record.name;
-    case FileRole::Address: return record.address;
-    case FileRole::Phone: return record.phone;
-    case FileRole::Note: return record.note;
-    }
-    return {};
-}
-
-std::string& fieldText(ListingRecord& record, FileRole role) {
-    switch (role) {
-    case FileRole::Name: return record.name;
-    case FileRole::Address: return record.address;
-    case FileRole::Phone: return record.phone;
-    case FileRole::Note: return record.note;
-    }
-    return record.note;
-}
-
 void printRecordBlock(TextScreen& screen, const ListingDef& def, const ListingRecord& record,
                       const PartObserver& observe) {
     auto print = [&](RecordPart part) {

@@ -49,10 +49,6 @@ constexpr int tabColumn(const ListingDef& def, FileRole role) {
     return role == FileRole::Phone ? def.phoneColumn : def.addressColumn;
 }
 
-// The text of one field of a record.
-std::string_view fieldText(const ListingRecord& record, FileRole role);
-std::string& fieldText(ListingRecord& record, FileRole role);
-
 // What one printed part did: the cursor before and after it (after a line's last part, before
 // the line end).
 struct PrintedPart {

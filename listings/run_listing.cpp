@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "listings/load_records.hpp"
 #include "listings/record_layout.hpp"
 #include "listings/theater_transport.hpp"
 #include "runtime/runtime.hpp"
@@ -24,39 +25,6 @@ constexpr int bannerColour = 12;
 constexpr int textColour = 10;
 constexpr int promptColour = 14;
 
-constexpr std::array<FileRole, fileRoleCount> openingOrder{FileRole::Name, FileRole::Address,
-                                                           FileRole::Phone, FileRole::Note};
-
-// Opens every present file on its channel, then performs the read statements in order. Record
-// k gets the k-th field read from each file.
-std::vector<ListingRecord> loadRecords(Runtime& runtime, const ListingDef& def) {
-    for (FileRole role : openingOrder)
-        if (def.hasFile(role)) runtime.channels.openInput(def.channelOf(role), def.file(role));
-
-    const auto count = static_cast<std::size_t>(def.recordCount);
-    std::array<std::vector<std::string>, fileRoleCount> columns;
-    std::array<std::size_t, fileRoleCount> fieldsRead{};
-    for (FileRole role : openingOrder)
-        if (def.hasFile(role)) columns[static_cast<std::size_t>(role)].resize(count);
-    for (const ReadStep& step : def.readPlan) {
-        const auto r = static_cast<std::size_t>(step.file);
-        const auto n = static_cast<std::size_t>(step.fieldCount);
-        runtime.channels.readFields(def.channelOf(step.file),
-                                    std::span(columns[r]).subspan(fieldsRead[r], n));
-        fieldsRead[r] += n;
-    }
-
-    std::vector<ListingRecord> records(count);
-    auto take = [&](FileRole role, std::size_t k) -> std::string {
-        auto& column = columns[static_cast<std::size_t>(role)];
-        return column.empty() ? std::string{} : std::move(column[k]);
-    };
-    for (std::size_t k = 0; k < count; ++k)
-        records[k] = ListingRecord{take(FileRole::Name, k), take(FileRole::Address, k),
-                                   take(FileRole::Phone, k), take(FileRole::Note, k)};
-    return records;
-}
-
 // Row 1 empty, the banner on row 2 from column 10 in colour 12.
 void printBanner(TextScreen& screen, std::string_view banner) {
     screen.lineEnd();
@@ -65,8 +33,9 @@ void printBanner(TextScreen& screen, std::string_view banner) {
     screen.printText(banner, true);
 }
 
-// Colour 10 and an empty row, then the subtitle and the header, each followed by an empty row.
-void printFrameBelowBanner(TextScreen& screen, const ListingDef& def) {
+// The rest of a page's heading: colour 10 and an empty row, then the subtitle and the header,
+// each followed by an empty row.
+void printHeadingBelowBanner(TextScreen& screen, const ListingDef& def) {
     screen.setColor(textColour);
     screen.lineEnd();
     if (!def.subtitle.empty()) {
@@ -105,16 +74,16 @@ void runListing(Runtime& runtime, const ListingDef& def) {
     }
     printBanner(screen, def.banner);
     std::vector<ListingRecord> records;
-    if (def.loadPoint == LoadPoint::AfterBanner) records = loadRecords(runtime, def);
-    printFrameBelowBanner(screen, def);
-    if (def.loadPoint == LoadPoint::AfterFrame) records = loadRecords(runtime, def);
+    if (def.loadPoint == LoadPoint::AfterBanner) records = loadRecords(runtime.channels, def);
+    printHeadingBelowBanner(screen, def);
+    if (def.loadPoint == LoadPoint::AfterFrame) records = loadRecords(runtime.channels, def);
 
     std::span<const ListingRecord> rest(records);
     for (std::size_t page = 0; page < def.pagePlan.size(); ++page) {
         if (page > 0) {
             screen.clear();
             printBanner(screen, def.banner);
-            printFrameBelowBanner(screen, def);
+            printHeadingBelowBanner(screen, def);
         }
         const auto onPage = static_cast<std::size_t>(def.pagePlan[page]);
         printRecordBlocks(screen, def, rest.first(onPage));

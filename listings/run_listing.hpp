@@ -9,7 +9,7 @@ namespace kestrova {
 
 class Runtime;
 
-// Draws the first page's frame, loads every record of the listing, shows the pages with a key
+// Draws the first page's heading, loads every record of the listing, shows the pages with a key
 // wait after each, then closes all channels and returns with the last page still on screen.
 void runListing(Runtime& runtime, const ListingDef& def);
 

@@ -10,11 +10,8 @@ namespace kestrova {
 // file is found before the address file is read at all when it has fewer than 14 fields.
 inline constexpr ListingDef broadwayListing{
     .banner = "**************** BROADWAY THEATERS ****************",
-    .hasHeader = true,
     .kindLabel = "Theater",
     .addressColumn = 29,
-    .phoneColumn = 56,
-    .lineForm = LineForm::NameAddressPhone,
     .nameFile = "BWAY.DAT",
     .addressFile = "BWAYADD.DAT",
     .phoneFile = "BWAYFONE.DAT",
@@ -30,19 +27,13 @@ inline constexpr ListingDef broadwayListing{
                  {FileRole::Address, 7},
                  {FileRole::Phone, 7}},
     .pagePlan = {7, 7, 7, 7, 5},
-    .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup,
-    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(broadwayListing));
 
 inline constexpr ListingDef offBroadwayListing{
     .banner = "************** OFF-BROADWAY THEATERS **************",
-    .hasHeader = true,
     .kindLabel = "Theater",
     .addressColumn = 29,
-    .phoneColumn = 56,
-    .lineForm = LineForm::NameAddressPhone,
     .nameFile = "OFFBWAY.DAT",
     .addressFile = "OFFADD.DAT",
     .phoneFile = "OFFFONE.DAT",
@@ -55,9 +46,6 @@ inline constexpr ListingDef offBroadwayListing{
                  {FileRole::Address, 15},
                  {FileRole::Phone, 15}},
     .pagePlan = {7, 7, 7, 8},
-    .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup,
-    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(offBroadwayListing));
 
@@ -66,10 +54,7 @@ static_assert(validRow(offBroadwayListing));
 inline constexpr ListingDef airlineListing{
     .banner = "********************* AIRPORTS ********************",
     .subtitle = "These airports are served by all major airlines including",
-    .hasHeader = true,
     .kindLabel = "Airline",
-    .addressColumn = 28,
-    .phoneColumn = 56,
     .lineForm = LineForm::NamePhone,
     .nameFile = "AIR.DAT",
     .phoneFile = "AIRFONE.DAT",
@@ -82,7 +67,6 @@ inline constexpr ListingDef airlineListing{
     .pagePlan = {7, 7, 7},
     .firstPagePrompt = FirstPagePrompt::None,
     .firstPageSetup = FirstPageSetup::ClearOnly,
-    .loadPoint = LoadPoint::AfterFrame,
 };
 static_assert(validRow(airlineListing));
 
@@ -90,8 +74,6 @@ static_assert(validRow(airlineListing));
 inline constexpr ListingDef railListing{
     .banner = "****************** RAIL SERVICE *******************",
     .hasHeader = false,
-    .addressColumn = 28,
-    .phoneColumn = 56,
     .lineForm = LineForm::NamePhone,
     .nameFile = "RAIL.DAT",
     .phoneFile = "RAILFONE.DAT",
@@ -99,18 +81,14 @@ inline constexpr ListingDef railListing{
     .recordCount = 7,
     .readPlan = {{FileRole::Name, 7}, {FileRole::Phone, 7}},
     .pagePlan = {7},
-    .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup,
     .loadPoint = LoadPoint::AfterBanner,
 };
 static_assert(validRow(railListing));
 
-// The bus banner is 50 characters and ends at column 59, as printed.
+// The bus banner is 50 characters and ends at column 59.
 inline constexpr ListingDef busListing{
     .banner = "****************** BUS SERVICE *******************",
     .hasHeader = false,
-    .addressColumn = 28,
-    .phoneColumn = 56,
     .lineForm = LineForm::NamePhone,
     .nameFile = "BUS.DAT",
     .phoneFile = "BUSFONE.DAT",
@@ -118,8 +96,6 @@ inline constexpr ListingDef busListing{
     .recordCount = 5,
     .readPlan = {{FileRole::Name, 5}, {FileRole::Phone, 5}},
     .pagePlan = {5},
-    .firstPagePrompt = FirstPagePrompt::PromptLine,
-    .firstPageSetup = FirstPageSetup::FullSetup,
     .loadPoint = LoadPoint::AfterBanner,
 };
 static_assert(validRow(busListing));

@@ -115,8 +115,9 @@ struct DataChannel::Channel {
     std::string resolvedName;
     std::unique_ptr<InputFile> file;
     std::array<std::uint8_t, blockSize> buffer{};
-    std::size_t length = 0;    // bytes the buffer holds
-    std::size_t position = 0;  // the next unread byte
+    std::size_t length = 0;         // bytes the buffer holds
+    std::size_t position = 0;       // the next unread byte
+    std::uint64_t bufferStart = 0;  // bytes of the file before the buffer's first
     bool atEnd = false;
 
     // The next character, or endOfFile. An end-of-file marker is left unread.
@@ -129,6 +130,7 @@ struct DataChannel::Channel {
                 atEnd = true;
                 return endOfFile;
             }
+            bufferStart += length;
             length = std::min(static_cast<std::size_t>(count), buffer.size());
             position = 0;
         }
@@ -211,7 +213,7 @@ void DataChannel::openInput(int channel, std::string_view name, CallSite where) 
     }
 }
 
-DataChannel::Channel& DataChannel::openChannel(int channel, CallSite where) {
+DataChannel::Channel& DataChannel::findOpenChannel(int channel, CallSite where) const {
     const auto found = channels_.find(channel);
     if (found == channels_.end()) raiseError(errorNumber::badFileNameOrNumber, where);
     return *found->second;
@@ -267,12 +269,32 @@ std::string DataChannel::collectField(Channel& channel, CallSite where) {
 }
 
 std::string DataChannel::readField(int channel, CallSite where) {
-    return collectField(openChannel(channel, where), where);
+    return collectField(findOpenChannel(channel, where), where);
 }
 
 void DataChannel::readFields(int channel, std::span<std::string> destinations, CallSite where) {
-    Channel& open = openChannel(channel, where);
-    for (std::string& destination : destinations) destination = collectField(open, where);
+    const FieldsRead read = readFieldsUntilFailure(channel, destinations, where);
+    if (read.failure) throw *read.failure;
+}
+
+FieldsRead DataChannel::readFieldsUntilFailure(int channel, std::span<std::string> destinations,
+                                               CallSite where) {
+    FieldsRead read;
+    try {
+        Channel& open = findOpenChannel(channel, where);
+        for (std::string& destination : destinations) {
+            destination = collectField(open, where);
+            ++read.filled;
+        }
+    } catch (const RunTimeError& error) {
+        read.failure = error;
+    }
+    return read;
+}
+
+std::uint64_t DataChannel::bytesConsumed(int channel, CallSite where) const {
+    const Channel& open = findOpenChannel(channel, where);
+    return open.bufferStart + open.position;
 }
 
 void DataChannel::closeAll() noexcept { channels_.clear(); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,13 @@ struct ResolvedName {
 // 68 for any other drive and 64 for a forbidden character. The address is the caller's.
 ResolvedName resolveFileName(std::string_view name, std::string_view currentDirectory,
                              CallSite where = CallSite::current());
+
+// What one read statement stored before it ended: the destinations filled, from the first on,
+// and the run-time error that stopped it (none when every destination was filled).
+struct FieldsRead {
+    std::size_t filled = 0;
+    std::optional<RunTimeError> failure;
+};
 
 class DataChannel {
 public:
@@ -53,6 +61,14 @@ public:
     // failing one on are left untouched.
     void readFields(int channel, std::span<std::string> destinations,
                     CallSite where = CallSite::current());
+    // The same read statement, which ends at its first failure and returns it instead of
+    // raising it, with the count of destinations filled before it: for a reader that reports
+    // a file's faults rather than ending on the first.
+    FieldsRead readFieldsUntilFailure(int channel, std::span<std::string> destinations,
+                                      CallSite where = CallSite::current());
+    // The count of the file's bytes the reads of the channel have consumed so far; a byte
+    // un-read, and an end-of-file marker, is not consumed. Raises 52 for a channel not open.
+    std::uint64_t bytesConsumed(int channel, CallSite where = CallSite::current()) const;
     // Closes every open channel. With none open it does nothing. Never fails.
     void closeAll() noexcept;
 
@@ -60,7 +76,8 @@ public:
 
 private:
     struct Channel;
-    Channel& openChannel(int channel, CallSite where);
+    // The open channel of that number; raises 52 when none is open on it.
+    Channel& findOpenChannel(int channel, CallSite where) const;
     std::string collectField(Channel& channel, CallSite where);
 
     FileSystem& files_;

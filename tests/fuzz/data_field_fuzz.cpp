@@ -50,19 +50,17 @@ Outcome read(const std::string& bytes, const std::vector<int>& statements, std::
     DataChannel channels(files);
     channels.openInput(1, "FUZZ.DAT");
     Outcome outcome;
-    const std::string unstored(1, '\0');  // never a value
     for (int count : statements) {
-        std::vector<std::string> destinations(static_cast<std::size_t>(count), unstored);
-        try {
-            channels.readFields(1, destinations);
-        } catch (const RunTimeError& error) {
-            outcome.error = error.number;
+        std::vector<std::string> destinations(static_cast<std::size_t>(count));
+        const kestrova::FieldsRead read = channels.readFieldsUntilFailure(1, destinations);
+        check(read.filled <= destinations.size());
+        check(read.failure.has_value() == (read.filled < destinations.size()));
+        for (std::size_t i = 0; i < read.filled; ++i)
+            outcome.values.push_back(std::move(destinations[i]));
+        if (read.failure) {
+            outcome.error = read.failure->number;
+            break;
         }
-        for (std::string& value : destinations) {
-            if (value == unstored) break;
-            outcome.values.push_back(std::move(value));
-        }
-        if (outcome.error != 0) break;
     }
     // At the end of the file, the end stays: one more read fails the same way.
     if (outcome.error == inputPastEnd) {

@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "listings/all_listings.hpp"
-#include "museum/museum_listing.hpp"
+#include "museum/all_listings.hpp"
 #include "tests/listings/listing_fixture.hpp"
 
 namespace kestrova::testing {
@@ -80,17 +79,17 @@ struct DataSet {
 
 TEST(DataCheck, GeneratedFilesOfEveryListingAreCleanAndNamedByTheirBanners) {
     DataSet data;
-    for (const ListingDef* def : systemListings) data.putListing(*def);
-    const CheckReport report = checkListings(data.files, systemListings);
+    for (const ListingDef* def : allListings) data.putListing(*def);
+    const CheckReport report = checkListings(data.files, allListings);
 
-    ASSERT_EQ(report.listings.size(), systemListings.size());
+    ASSERT_EQ(report.listings.size(), allListings.size());
     EXPECT_TRUE(report.clean());
     std::set<std::string> titles;
     for (const ListingCheck& check : report.listings) {
         EXPECT_TRUE(check.clean()) << check.title;
         titles.insert(check.title);
     }
-    EXPECT_EQ(titles.size(), systemListings.size());
+    EXPECT_EQ(titles.size(), allListings.size());
     EXPECT_EQ(listingTitle(hotelListing), "HOTELS");
     EXPECT_EQ(listingTitle(offBroadwayListing), "OFF-BROADWAY THEATERS");
     EXPECT_EQ(listingTitle(zooListing), "ZOOS AND AQUARIUMS");
@@ -403,7 +402,7 @@ protected:
         char pattern[] = "/tmp/velcheck-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
-        for (const ListingDef* def : systemListings)
+        for (const ListingDef* def : allListings)
             for (FileRole role : allRoles)
                 if (def->hasFile(role))
                     std::ofstream(dir / std::string(def->file(role)), std::ios::binary)

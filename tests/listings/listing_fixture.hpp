@@ -109,8 +109,8 @@ inline std::string generatedRecordLine(const ListingDef& def, int k) {
     return {};
 }
 
-// Rows 1 to the last frame row of every page: the banner, the subtitle, the header.
-inline std::vector<std::string> frameRows(const ListingDef& def) {
+// Rows 1 to the last heading row of every page: the banner, the subtitle, the header.
+inline std::vector<std::string> headingRows(const ListingDef& def) {
     std::vector<std::string> rows{blankRow, screenLine({{10, def.banner}}), blankRow};
     if (!def.subtitle.empty()) rows.insert(rows.end(), {screenLine({{1, def.subtitle}}), blankRow});
     if (def.hasHeader) {
@@ -124,7 +124,7 @@ inline std::vector<std::string> frameRows(const ListingDef& def) {
     return rows;
 }
 
-// What each page of a row should show with generated one-row fields: the frame, the record
+// What each page of a row should show with generated one-row fields: the heading, the record
 // blocks of the page in record order from `firstRecordRow`, and on page 1 the prompt line of a
 // PromptLine row. `page1Pause` is where the cursor stands at the first key wait. After the
 // run: one key wait per page, every channel closed, the last page still on screen in colour 14.
@@ -134,7 +134,7 @@ inline void expectGeneratedPages(ListingRig& r, const ListingDef& def, int first
     int record = 1;
     for (std::size_t page = 0; page < def.pagePlan.size(); ++page) {
         const TextScreen& shown = r.pages[page];
-        std::vector<std::string> rows = frameRows(def);
+        std::vector<std::string> rows = headingRows(def);
         ASSERT_EQ(rows.size(), static_cast<std::size_t>(firstRecordRow - 1));
         for (int i = 0; i < def.pagePlan[page]; ++i, ++record) {
             rows.push_back(generatedRecordLine(def, record));

@@ -8,8 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "listings/all_listings.hpp"
-#include "museum/museum_listing.hpp"
+#include "museum/all_listings.hpp"
 
 namespace kestrova {
 namespace {
@@ -19,7 +18,7 @@ constexpr std::array<FileRole, 4> roles{FileRole::Name, FileRole::Address, FileR
 
 TEST(ListingRows, EveryRowOfTheSystemKeepsTheRules) {
     std::array<int, 256> channelUses{};
-    for (const ListingDef* row : systemListings) {
+    for (const ListingDef* row : allListings) {
         const ListingDef& def = *row;
         SCOPED_TRACE(std::string(def.banner));
         EXPECT_TRUE(validRow(def));
@@ -86,7 +85,7 @@ TEST(ListingRows, BannersAreStarredTitlesOfTheirOwnLength) {
         {&busListing, "BUS SERVICE", 18, 19},
         {&museumListing, "MUSEUMS", 21, 21},
     };
-    static_assert(std::size(cases) == systemListings.size());
+    static_assert(std::size(cases) == allListings.size());
     for (const Case& c : cases) {
         const std::string expected = std::string(c.leftStars, '*') + " " + std::string(c.title) +
                                      " " + std::string(c.rightStars, '*');
@@ -190,7 +189,7 @@ TEST(ListingRows, ChannelCheckRefusesSharedGappedAndStrayChannels) {
     EXPECT_TRUE(channelsDistinct(gapped, lowestChannel, highestChannel));
     EXPECT_FALSE(channelsUsedOnce(gapped, lowestChannel, highestChannel));
     EXPECT_FALSE(channelsDistinct(outside, lowestChannel, highestChannel));
-    EXPECT_TRUE(channelsUsedOnce(systemListings, lowestChannel, highestChannel));
+    EXPECT_TRUE(channelsUsedOnce(allListings, lowestChannel, highestChannel));
 }
 
 }  // namespace

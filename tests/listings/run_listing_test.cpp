@@ -1,4 +1,4 @@
-// The listing engine on the catalogue rows and on small rows of its own: page frames and
+// The listing engine on the catalogue rows and on small rows of its own: page headings and
 // boundaries, the first-page variants, where long fields land, and the failures of the load.
 #include <gtest/gtest.h>
 
@@ -252,10 +252,10 @@ TEST(RunListing, LongFieldsLandByTheLineBreakingRules) {
     }
 }
 
-// A failed load ends the listing with the frame of page 1 on the screen, no record shown and
+// A failed load ends the listing with the heading of page 1 on the screen, no record shown and
 // no key wait. All files are opened before the first read: a missing note file is found even
 // though the name file could not be read at all.
-TEST(RunListing, FailedLoadLeavesTheFrameAlone) {
+TEST(RunListing, FailedLoadLeavesTheHeadingAlone) {
     struct Case {
         std::string label;
         const ListingDef* def;
@@ -282,7 +282,7 @@ TEST(RunListing, FailedLoadLeavesTheFrameAlone) {
         r.putListing(*c.def);
         c.spoil(r);
         EXPECT_EQ(r.runCatching(runListing, *c.def), c.error);
-        expectRows(r.screen(), frameRows(*c.def), c.label);
+        expectRows(r.screen(), headingRows(*c.def), c.label);
         EXPECT_EQ(r.screen().foreground(), 10);
         EXPECT_TRUE(r.rig.host.children.empty());
     }

@@ -68,7 +68,7 @@ TEST(TheaterTransport, BroadwayReadOrderDecidesWhichFileIsFoundShort) {
             r.rig.files.readFailures["/guide/BWAYFONE.DAT"] = {
                 bytesOfFirst(FileRole::Phone, c.phoneReadable), 70};
         EXPECT_EQ(r.runCatching(runListing, broadwayListing), c.error);
-        expectRows(r.screen(), frameRows(broadwayListing), c.label);
+        expectRows(r.screen(), headingRows(broadwayListing), c.label);
         EXPECT_TRUE(r.rig.host.children.empty());
     }
 }
@@ -165,7 +165,7 @@ TEST(TheaterTransport, MissingAirlineFileAfterTheIntroduction) {
     EXPECT_EQ(r.runCatching(runAirports, airlineListing), 53);
     EXPECT_EQ(r.rig.host.children.size(), 1u);
     EXPECT_EQ(r.rig.files.opened, (std::vector<std::string>{"/guide/AIR.DAT"}));
-    expectRows(r.screen(), frameRows(airlineListing), "airline frame");
+    expectRows(r.screen(), headingRows(airlineListing), "airline heading");
 }
 
 }  // namespace

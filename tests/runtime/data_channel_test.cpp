@@ -38,8 +38,6 @@ using namespace std::string_literals;
 using testing::MemoryFileSystem;
 
 constexpr std::string_view testFile = "/guide/TEST.DAT";
-// No field value holds a NUL, so this marks a destination that was never stored.
-const std::string unstored(1, '\0');
 
 // The values read and the error that stopped the reads (0 for none).
 struct Outcome {
@@ -64,17 +62,14 @@ Outcome readByStatements(const std::string& bytes, const std::vector<int>& state
     channels.openInput(1, "TEST.DAT");
     Outcome outcome;
     for (int count : statements) {
-        std::vector<std::string> destinations(static_cast<std::size_t>(count), unstored);
-        try {
-            channels.readFields(1, destinations);
-        } catch (const RunTimeError& error) {
-            outcome.error = error.number;
+        std::vector<std::string> destinations(static_cast<std::size_t>(count));
+        const FieldsRead read = channels.readFieldsUntilFailure(1, destinations);
+        for (std::size_t i = 0; i < read.filled; ++i)
+            outcome.values.push_back(std::move(destinations[i]));
+        if (read.failure) {
+            outcome.error = read.failure->number;
+            break;
         }
-        for (std::string& value : destinations) {
-            if (value == unstored) break;
-            outcome.values.push_back(std::move(value));
-        }
-        if (outcome.error != 0) break;
     }
     return outcome;
 }
@@ -205,6 +200,37 @@ TEST(DataChannelFields, AtEndEveryReadFailsWhateverFollowsTheMarker) {
         } catch (const RunTimeError& error) {
             EXPECT_EQ(error.number, 62);
         }
+    }
+}
+
+// The raising statement stores what it read before the failure and leaves the rest alone; the
+// count of consumed bytes stops before an un-read character and before the end marker.
+TEST(DataChannelFields, AFailedStatementKeepsWhatItStored) {
+    testing::Rig rig;
+    rig.files.files["/guide/TWO.DAT"] =
+        "  A\r\n\"B\"C\r\nD\x1A"
+        "E\r\n";
+    DataChannel& channels = rig.runtime.channels;
+    channels.openInput(4, "TWO.DAT");
+    EXPECT_EQ(channels.bytesConsumed(4), 0u);
+    EXPECT_EQ(channels.readField(4), "A");
+    EXPECT_EQ(channels.bytesConsumed(4), 5u);
+    EXPECT_EQ(channels.readField(4), "B");
+    EXPECT_EQ(channels.bytesConsumed(4), 8u);  // C is un-read: it begins the next field
+    std::vector<std::string> destinations(4, "untouched");
+    try {
+        channels.readFields(4, destinations);
+        ADD_FAILURE() << "read past the end";
+    } catch (const RunTimeError& error) {
+        EXPECT_EQ(error.number, 62);
+    }
+    EXPECT_EQ(destinations, (std::vector<std::string>{"C", "D", "untouched", "untouched"}));
+    EXPECT_EQ(channels.bytesConsumed(4), 12u);
+    try {
+        (void)channels.bytesConsumed(5);
+        ADD_FAILURE() << "a channel not open";
+    } catch (const RunTimeError& error) {
+        EXPECT_EQ(error.number, 52);
     }
 }
 
