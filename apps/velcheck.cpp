@@ -9,7 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "listings/data_check.hpp"
+#include "listings/check_report.hpp"
+#include "listings/listing_checker.hpp"
 #include "museum/all_listings.hpp"
 #include "runtime/platform/posix_file_system.hpp"
 

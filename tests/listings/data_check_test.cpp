@@ -1,6 +1,7 @@
 // The data checker on small broken data sets in the memory file system, and the velcheck
 // program's exit statuses on generated data directories.
-#include "listings/data_check.hpp"
+#include "listings/check_report.hpp"
+#include "listings/listing_checker.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,14 @@
-// checkListings: reads the data files of listings exactly as the listing engine would and tells
-// whether each listing would run, and every problem of its files. Reads only; never writes,
-// creates or deletes a file, and never draws on the guide's screen.
+// CheckReport: what the data checker found, listing by listing, and the report in words. Plain
+// values and text; never reads a file.
 #pragma once
 
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "listings/listing_def.hpp"
-#include "runtime/platform/file_system.hpp"
 
 namespace kestrova {
 
@@ -38,6 +35,15 @@ struct DataProblem {
     std::string text;  // what is wrong, in words
 };
 
+// The problems found in one data file, each under the file's name.
+struct FileProblems {
+    std::string file;
+    std::vector<DataProblem> found;
+    void add(ProblemKind kind, int field, int line, std::string text) {
+        found.push_back(DataProblem{kind, file, field, line, std::move(text)});
+    }
+};
+
 struct ListingCheck {
     const ListingDef* def = nullptr;
     std::string title;                   // the banner's title words ("HOTELS")
@@ -54,9 +60,8 @@ struct CheckReport {
 // The title words of a listing's banner: the banner without its stars and blanks.
 std::string_view listingTitle(const ListingDef& def);
 
-// Checks every listing, each on a channel table of its own, in the given order.
-CheckReport checkListings(FileSystem& files, std::span<const ListingDef* const> listings);
-ListingCheck checkListing(FileSystem& files, const ListingDef& def);
+// A count and its noun: "1 field", "3 fields".
+std::string plural(std::size_t n, std::string_view one, std::string_view many);
 
 // The report in words: one line per listing with its verdict, its problems indented below it,
 // and a closing count.

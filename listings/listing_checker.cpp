@@ -1,0 +1,162 @@
+// ListingChecker: the engine's opens and read statements on a channel table of its own, with
+// every run-time error caught and described instead of ending the program; then the byte scan
+// and the layout of each file. The field rules and the layout rules are never restated here:
+// the channel table reads, the record layout prints.
+#include "listings/listing_checker.hpp"
+
+#include "listings/byte_scanner.hpp"
+#include "listings/field_map.hpp"
+#include "listings/layout_checker.hpp"
+#include "runtime/run_time_error.hpp"
+
+namespace kestrova {
+
+ListingChecker::ListingChecker(FileSystem& files, const ListingDef& def)
+    : def_(def), snapshots_(files), channels_(snapshots_) {
+    for (FileRole role : fileRoles) problems(role).file = std::string(def_.file(role));
+}
+
+ListingCheck ListingChecker::run() {
+    check_.def = &def_;
+    check_.title = std::string(listingTitle(def_));
+    open();
+    read();
+    readBeyondRecords();
+    channels_.closeAll();
+    for (FileRole role : fileRoles) {
+        if (!state(role).opened) continue;
+        scanBytes(role);
+        checkLayout(role);
+    }
+    for (FileProblems& file : problems_)
+        for (DataProblem& problem : file.found) check_.problems.push_back(std::move(problem));
+    return std::move(check_);
+}
+
+// The first failure in the engine's order is the one the guide would end with.
+void ListingChecker::fail(FileRole role, const std::string& how) {
+    if (!check_.failure) check_.failure = std::string(def_.file(role)) + " " + how;
+}
+
+// Every present file is opened before any is read, in the order of the roles.
+void ListingChecker::open() {
+    for (FileRole role : fileRoles) {
+        if (!def_.hasFile(role)) continue;
+        FileState& file = state(role);
+        try {
+            channels_.openInput(def_.channelOf(role), def_.file(role));
+            file.opened = true;
+            file.snapshot = snapshots_.takeLastOpened();
+            file.values.assign(static_cast<std::size_t>(def_.recordCount), {});
+        } catch (const RunTimeError& error) {
+            snapshots_.takeLastOpened();
+            const std::string how =
+                std::string(error.number == errorNumber::fileNotFound ? "is missing"
+                                                                      : "cannot be opened") +
+                " (" + std::string(error.message) + ")";
+            problems(role).add(ProblemKind::CannotOpen, 0, 0, how);
+            fail(role, how);
+        }
+    }
+}
+
+// The read statements of the plan, in order; a file whose statement failed is read no more.
+void ListingChecker::read() {
+    for (const ReadStep& step : def_.readPlan) ++state(step.file).statements;
+    for (const ReadStep& step : def_.readPlan) {
+        FileState& file = state(step.file);
+        if (!file.opened || file.stopped) continue;
+        ++file.statementsMade;
+        auto destinations = std::span(file.values)
+                                .subspan(static_cast<std::size_t>(file.fieldsRead),
+                                         static_cast<std::size_t>(step.fieldCount));
+        const FieldsRead done =
+            channels_.readFieldsUntilFailure(def_.channelOf(step.file), destinations);
+        file.fieldsRead += static_cast<int>(done.filled);
+        if (!done.failure) continue;
+
+        file.stopped = true;
+        const std::string where =
+            "at field " + std::to_string(file.fieldsRead + 1) + " (read statement " +
+            std::to_string(file.statementsMade) + " of " + std::to_string(file.statements) + ": " +
+            plural(static_cast<std::size_t>(step.fieldCount), "field", "fields") + ")";
+        if (done.failure->number == errorNumber::inputPastEndOfFile) {
+            file.fieldsInFile = file.fieldsRead;
+            fail(step.file, "runs out " + where);
+            problems(step.file).add(
+                ProblemKind::RunsOut, 0, 0,
+                "runs out " + where + ": it holds " +
+                    plural(static_cast<std::size_t>(file.fieldsRead), "field", "fields") +
+                    ", the listing reads " + std::to_string(def_.recordCount));
+        } else {
+            const std::string how =
+                "cannot be read " + where + ": " + std::string(done.failure->message);
+            fail(step.file, how);
+            problems(step.file).add(ProblemKind::ReadFails, 0, 0, how);
+        }
+    }
+}
+
+// The guide never reads past recordCount; whatever a file holds beyond is counted here.
+void ListingChecker::readBeyondRecords() {
+    for (FileRole role : fileRoles) {
+        FileState& file = state(role);
+        if (!file.opened || file.stopped) continue;
+        std::size_t extra = 0;
+        bool allEmpty = true;
+        try {
+            for (;;) {
+                allEmpty = channels_.readField(def_.channelOf(role)).empty() && allEmpty;
+                ++extra;
+            }
+        } catch (const RunTimeError& error) {
+            if (error.number == errorNumber::inputPastEndOfFile)
+                file.fieldsInFile = def_.recordCount + static_cast<int>(extra);
+            else
+                problems(role).add(
+                    ProblemKind::ReadFails, 0, 0,
+                    "cannot be read at field " +
+                        std::to_string(def_.recordCount + static_cast<int>(extra) + 1) +
+                        ", beyond the records: " + std::string(error.message));
+        }
+        if (extra == 0) continue;
+        const int first = def_.recordCount + 1;
+        const int last = def_.recordCount + static_cast<int>(extra);
+        std::string text =
+            "has " + plural(extra, "field", "fields") + " beyond the " +
+            std::to_string(def_.recordCount) + " records (" +
+            (extra == 1 ? "field " + std::to_string(first)
+                        : "fields " + std::to_string(first) + " to " + std::to_string(last)) +
+            (allEmpty ? ", empty" : "") + "), never shown";
+        problems(role).add(ProblemKind::ExtraFields, 0, 0, std::move(text));
+    }
+}
+
+// The bytes as the open read them; their fields are placed by one more pass of the reader
+// over the same held bytes, made only when a byte needs placing.
+void ListingChecker::scanBytes(FileRole role) {
+    const FileState& file = state(role);
+    if (!file.snapshot) return;
+    ByteScanner scanner(file.snapshot->bytes, file.fieldsInFile,
+                        [this, role] { return FieldMap::of(snapshots_, def_.file(role)); });
+    scanner.scan(problems(role));
+}
+
+void ListingChecker::checkLayout(FileRole role) {
+    const FileState& file = state(role);
+    LayoutChecker layout(def_);
+    for (int k = 0; k < file.fieldsRead; ++k)
+        layout.checkField(role, k + 1, file.values[static_cast<std::size_t>(k)], problems(role));
+}
+
+ListingCheck checkListing(FileSystem& files, const ListingDef& def) {
+    return ListingChecker(files, def).run();
+}
+
+CheckReport checkListings(FileSystem& files, std::span<const ListingDef* const> listings) {
+    CheckReport report;
+    for (const ListingDef* def : listings) report.listings.push_back(checkListing(files, *def));
+    return report;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,65 @@
+// ListingChecker: reads the data files of one listing exactly as the listing engine would and
+// tells whether the listing would run, and every problem of its files; checkListings does so
+// for a list of listings. Reads only; never writes, creates or deletes a file, and never draws
+// on the guide's screen.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "listings/check_report.hpp"
+#include "listings/listing_def.hpp"
+#include "listings/snapshot_file_system.hpp"
+#include "runtime/data_channel.hpp"
+#include "runtime/platform/file_system.hpp"
+
+namespace kestrova {
+
+class ListingChecker {
+public:
+    ListingChecker(FileSystem& files, const ListingDef& def);
+
+    // Opens and reads the files on a channel table of its own, in the engine's order, noting
+    // the run-time error the guide would end with; reads on to the end of each file; then
+    // looks at each file's bytes and at where each field read lands on a page.
+    ListingCheck run();
+
+private:
+    struct FileState {
+        bool opened = false;
+        bool stopped = false;  // a read statement of it failed
+        std::shared_ptr<const FileSnapshot> snapshot;
+        std::vector<std::string> values;  // the fields read, recordCount places
+        int fieldsRead = 0;
+        int statements = 0;  // read statements of this file in the plan
+        int statementsMade = 0;
+        std::optional<int> fieldsInFile;  // all of them, once the file has been read to its end
+    };
+
+    FileState& state(FileRole role) { return state_[roleIndex(role)]; }
+    FileProblems& problems(FileRole role) { return problems_[roleIndex(role)]; }
+    void fail(FileRole role, const std::string& how);
+    void open();
+    void read();
+    void readBeyondRecords();
+    void scanBytes(FileRole role);
+    void checkLayout(FileRole role);
+
+    const ListingDef& def_;
+    SnapshotFileSystem snapshots_;
+    DataChannel channels_;
+    std::array<FileState, fileRoleCount> state_{};
+    std::array<FileProblems, fileRoleCount> problems_{};
+    ListingCheck check_;
+};
+
+// Checks one listing.
+ListingCheck checkListing(FileSystem& files, const ListingDef& def);
+// Checks every listing, each on a channel table of its own, in the given order.
+CheckReport checkListings(FileSystem& files, std::span<const ListingDef* const> listings);
+
+}  // namespace kestrova
