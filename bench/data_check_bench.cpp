@@ -1,0 +1,108 @@
+// Figures for the data checker: every listing of both programs on the shipped data from the
+// disk, against the hotel listing alone with a name file of 2,000 lines held in memory, once
+// clean and once with two fields on its last line but one, which has every line end placed
+// in its field. Measures only; asserts nothing.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "listings/listing_checker.hpp"
+#include "museum/all_listings.hpp"
+#include "runtime/platform/posix_file_system.hpp"
+
+namespace {
+
+using kestrova::FileSystem;
+using kestrova::InputFile;
+using kestrova::OpenResult;
+
+constexpr int longFileLines = 2000;
+
+std::filesystem::path dataDirectory() {
+    return std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
+}
+
+std::string shippedFile(std::string_view name) {
+    std::ifstream in(dataDirectory() / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The shipped files on the disk, in the tree's data folder.
+class DataFolder : public kestrova::PosixFileSystem {
+public:
+    std::string currentDirectory() override { return dataDirectory().string(); }
+};
+
+class MemoryFile : public InputFile {
+public:
+    explicit MemoryFile(const std::string& bytes) : bytes_(bytes) {}
+    long read(std::uint8_t* buffer, std::size_t size) override {
+        const std::size_t n = std::min(size, bytes_.size() - position_);
+        std::memcpy(buffer, bytes_.data() + position_, n);
+        position_ += n;
+        return static_cast<long>(n);
+    }
+
+private:
+    const std::string& bytes_;
+    std::size_t position_ = 0;
+};
+
+// The hotel files in memory: the shipped addresses and phones, and a name file of 2,000 lines.
+class HotelFiles : public FileSystem {
+public:
+    explicit HotelFiles(bool commaOnALateLine) {
+        const kestrova::ListingDef& hotels = kestrova::hotelListing;
+        std::string names;
+        for (int line = 1; line <= longFileLines; ++line)
+            names += "Hotel number " + std::to_string(line) +
+                     (commaOnALateLine && line == longFileLines - 1 ? ", Annex" : "") + "\r\n";
+        files_["/guide/" + std::string(hotels.nameFile)] = names;
+        for (std::string_view name : {hotels.addressFile, hotels.phoneFile})
+            files_["/guide/" + std::string(name)] = shippedFile(name);
+    }
+    std::string currentDirectory() override { return "/guide"; }
+    OpenResult openRead(const std::string& hostPath) override {
+        const auto found = files_.find(hostPath);
+        if (found == files_.end()) return 53;
+        return std::make_unique<MemoryFile>(found->second);
+    }
+
+private:
+    std::map<std::string, std::string> files_;
+};
+
+// All 16 listings, 51 files, from the disk.
+void BM_DataCheck_ShippedData_Disk(benchmark::State& state) {
+    DataFolder files;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kestrova::checkListings(files, kestrova::allListings));
+}
+BENCHMARK(BM_DataCheck_ShippedData_Disk)->Unit(benchmark::kMillisecond);
+
+void checkHotels(benchmark::State& state, bool commaOnALateLine) {
+    HotelFiles files(commaOnALateLine);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kestrova::checkListing(files, kestrova::hotelListing));
+}
+
+// A clean name file of 2,000 lines: read to its end, nothing to place.
+void BM_DataCheck_Hotels2000Lines_Memory(benchmark::State& state) { checkHotels(state, false); }
+BENCHMARK(BM_DataCheck_Hotels2000Lines_Memory)->Unit(benchmark::kMillisecond);
+
+// The same with two fields on line 1,999: every line end is placed in its field.
+void BM_DataCheck_Hotels2000LinesOneOff_Memory(benchmark::State& state) {
+    checkHotels(state, true);
+}
+BENCHMARK(BM_DataCheck_Hotels2000LinesOneOff_Memory)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
