@@ -60,7 +60,7 @@ TEST(ListingRows, EveryRowOfTheSystemKeepsTheRules) {
 }
 
 // The banners stand on row 2 from column 10: stars, one blank, the title, one blank, stars.
-// Some are shorter than 51 characters; they are kept as printed.
+// Some are shorter than 51 characters; each keeps its own count of stars on either side.
 TEST(ListingRows, BannersAreStarredTitlesOfTheirOwnLength) {
     struct Case {
         const ListingDef* def;
