@@ -43,11 +43,11 @@ public:
 class MemoryFile : public InputFile {
 public:
     explicit MemoryFile(const std::string& bytes) : bytes_(bytes) {}
-    long read(std::uint8_t* buffer, std::size_t size) override {
+    kestrova::ReadResult read(std::uint8_t* buffer, std::size_t size) override {
         const std::size_t n = std::min(size, bytes_.size() - position_);
         std::memcpy(buffer, bytes_.data() + position_, n);
         position_ += n;
-        return static_cast<long>(n);
+        return {n, std::nullopt};
     }
 
 private:
@@ -71,7 +71,7 @@ public:
     std::string currentDirectory() override { return "/guide"; }
     OpenResult openRead(const std::string& hostPath) override {
         const auto found = files_.find(hostPath);
-        if (found == files_.end()) return 53;
+        if (found == files_.end()) return kestrova::Refusal::NotFound;
         return std::make_unique<MemoryFile>(found->second);
     }
 

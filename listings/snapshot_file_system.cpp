@@ -18,13 +18,14 @@ class HeldFile : public InputFile {
 public:
     explicit HeldFile(std::shared_ptr<const FileSnapshot> snapshot)
         : snapshot_(std::move(snapshot)) {}
-    long read(std::uint8_t* buffer, std::size_t size) override {
+    ReadResult read(std::uint8_t* buffer, std::size_t size) override {
         const std::string& bytes = snapshot_->bytes;
-        if (position_ == bytes.size() && snapshot_->readError != 0) return -snapshot_->readError;
+        if (position_ == bytes.size() && snapshot_->readError)
+            return ReadResult{0, snapshot_->readError};
         const std::size_t n = std::min(size, bytes.size() - position_);
         std::memcpy(buffer, bytes.data() + position_, n);
         position_ += n;
-        return static_cast<long>(n);
+        return ReadResult{n, std::nullopt};
     }
 
 private:
@@ -36,11 +37,10 @@ std::shared_ptr<const FileSnapshot> readWhole(InputFile& file) {
     auto snapshot = std::make_shared<FileSnapshot>();
     std::array<std::uint8_t, DataChannel::blockSize> block{};
     for (;;) {
-        const long n = file.read(block.data(), block.size());
-        if (n < 0) snapshot->readError = static_cast<int>(-n);
-        if (n <= 0) break;
-        snapshot->bytes.append(reinterpret_cast<const char*>(block.data()),
-                               static_cast<std::size_t>(n));
+        const ReadResult n = file.read(block.data(), block.size());
+        snapshot->readError = n.refusal;
+        if (n.refusal || n.count == 0) break;
+        snapshot->bytes.append(reinterpret_cast<const char*>(block.data()), n.count);
     }
     return snapshot;
 }

@@ -6,17 +6,18 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "runtime/platform/file_system.hpp"
 
 namespace kestrova {
 
-// The bytes of a file as one open read them, and the read error met after them (0 when the
-// file simply ended).
+// The bytes of a file as one open read them, and the read refusal met after them (none when
+// the file simply ended).
 struct FileSnapshot {
     std::string bytes;
-    int readError = 0;
+    std::optional<Refusal> readError;
 };
 
 class SnapshotFileSystem : public FileSystem {

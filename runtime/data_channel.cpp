@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/refusal_error.hpp"
+
 namespace kestrova {
 
 namespace {
@@ -124,14 +126,16 @@ struct DataChannel::Channel {
     int next(CallSite where) {
         if (atEnd) return endOfFile;
         if (position >= length) {
-            const long count = file->read(buffer.data(), buffer.size());
-            if (count < 0) raiseError(static_cast<int>(-count), where);
+            const ReadResult read = file->read(buffer.data(), buffer.size());
+            if (read.refusal)
+                raiseError(errorNumberOf(*read.refusal, FileAction::ReadingDataFile), where);
+            const std::size_t count = read.count;
             if (count == 0) {
                 atEnd = true;
                 return endOfFile;
             }
             bufferStart += length;
-            length = std::min(static_cast<std::size_t>(count), buffer.size());
+            length = std::min(count, buffer.size());
             position = 0;
         }
         const std::uint8_t byte = buffer[position];
@@ -200,7 +204,8 @@ void DataChannel::openInput(int channel, std::string_view name, CallSite where) 
                 raiseError(errorNumber::fileAlreadyOpen, where);
 
         OpenResult opened = files_.openRead(resolved.hostPath);
-        if (const int* failure = std::get_if<int>(&opened)) raiseError(*failure, where);
+        if (const Refusal* refusal = std::get_if<Refusal>(&opened))
+            raiseError(errorNumberOf(*refusal, FileAction::OpeningDataFile), where);
         auto& file = std::get<std::unique_ptr<InputFile>>(opened);
         if (!file) raiseError(errorNumber::fileNotFound, where);
 

@@ -2,11 +2,11 @@
 // the hand-off to the other program with its loader messages. Each ends the process.
 #include "runtime/program_end.hpp"
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 
 #include "runtime/data_channel.hpp"
+#include "runtime/refusal_error.hpp"
 #include "runtime/runtime.hpp"
 
 namespace kestrova {
@@ -32,7 +32,7 @@ constexpr int noRoomForLoaderStatus = 8;
 constexpr std::string_view programExtension = ".EXE";
 
 struct LoaderRefusal {
-    int hostError;
+    Refusal refusal;
     std::string_view message;
 };
 constexpr std::string_view badFormat = "\r\nrun-time error R6006\r\n- bad format on exec\r\n";
@@ -41,17 +41,15 @@ constexpr std::string_view badEnvironment =
 constexpr std::string_view notEnoughMemory =
     "\r\nrun-time error R6005\r\n- not enough memory on exec\r\n";
 constexpr LoaderRefusal loaderRefusals[] = {
-    {ENOEXEC, badFormat},     // not a program this host can start
-    {EINVAL, badFormat},      // an executable the loader finds malformed
-    {ELIBBAD, badFormat},     // its interpreter is not in a format the loader knows
-    {E2BIG, badEnvironment},  // the arguments and environment are too large
+    {Refusal::BadFormat, badFormat},
+    {Refusal::ArgumentsTooLong, badEnvironment},
 };
 // Every other refusal, lack of memory included.
 constexpr std::string_view otherRefusal = notEnoughMemory;
 
-std::string_view loaderMessage(int hostError) {
+std::string_view loaderMessage(Refusal refusal) {
     for (const LoaderRefusal& r : loaderRefusals)
-        if (r.hostError == hostError) return r.message;
+        if (r.refusal == refusal) return r.message;
     return otherRefusal;
 }
 
@@ -88,9 +86,9 @@ void errorPause(Runtime& runtime) {
     std::abort();  // a host's exit does not return
 }
 
-bool endsWithExtension(std::string_view path) {
-    if (path.size() < programExtension.size()) return false;
-    const std::string_view tail = path.substr(path.size() - programExtension.size());
+bool endsWithExtension(std::string_view name) {
+    if (name.size() < programExtension.size()) return false;
+    const std::string_view tail = name.substr(name.size() - programExtension.size());
     for (std::size_t i = 0; i < tail.size(); ++i) {
         const char c =
             tail[i] >= 'a' && tail[i] <= 'z' ? static_cast<char>(tail[i] - 'a' + 'A') : tail[i];
@@ -99,13 +97,25 @@ bool endsWithExtension(std::string_view path) {
     return true;
 }
 
-// The host path with ".EXE" added when its last part has no extension.
-std::string withExtension(std::string hostPath) {
+// The lookup for a resolved program path: its directory, and its last part with ".EXE" added
+// when that has no extension. A name with ".EXE" is the host's executable of the same name
+// with or without it, the name as written first.
+ProgramLookup programLookup(const std::string& hostPath) {
     const std::size_t slash = hostPath.find_last_of('/');
-    const std::size_t lastStart = slash == std::string::npos ? 0 : slash + 1;
-    if (lastStart < hostPath.size() && hostPath.find('.', lastStart) == std::string::npos)
-        hostPath += programExtension;
-    return hostPath;
+    ProgramLookup lookup;
+    if (slash == std::string::npos) {
+        lookup.directory = ".";
+    } else {
+        lookup.directory = slash == 0 ? "/" : hostPath.substr(0, slash);
+    }
+    std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    // The root itself: the directory's own entry, which is no program.
+    if (name.empty()) name = ".";
+    if (name.find('.') == std::string::npos) name += programExtension;
+    lookup.names.push_back(name);
+    if (endsWithExtension(name) && name.size() > programExtension.size())
+        lookup.names.push_back(name.substr(0, name.size() - programExtension.size()));
+    return lookup;
 }
 
 }  // namespace
@@ -142,26 +152,17 @@ void runProgram(Runtime& runtime, std::string_view fileName, CallSite where) {
     // While the running program is intact, every failure is its own fatal error.
     const ResolvedName resolved =
         resolveFileName(fileName, runtime.files().currentDirectory(), where);
-    const std::string hostPath = withExtension(resolved.hostPath);
-    ProgramResult found = runtime.files().findProgram(hostPath);
-    if (const int* failure = std::get_if<int>(&found);
-        failure != nullptr && *failure == errorNumber::fileNotFound && endsWithExtension(hostPath))
-        found = runtime.files().findProgram(
-            hostPath.substr(0, hostPath.size() - programExtension.size()));
-    if (const int* failure = std::get_if<int>(&found))
-        raiseError(
-            *failure == errorNumber::pathFileAccessError || *failure == errorNumber::tooManyFiles
-                ? *failure
-                : errorNumber::fileNotFound,
-            where);
+    const ProgramResult found = runtime.files().findProgram(programLookup(resolved.hostPath));
+    if (const Refusal* refusal = std::get_if<Refusal>(&found))
+        raiseError(errorNumberOf(*refusal, FileAction::FindingProgram), where);
 
     // From here the running program is given up: the screen keeps what it shows.
     runtime.channels.closeAll();
     runtime.present();
     runtime.terminal().release();
     ProcessHost& host = runtime.host();
-    const int refusal = host.replaceWith(std::get<std::string>(found));
-    if (refusal == ProcessHost::noRoomForLoader) host.exit(noRoomForLoaderStatus);
+    const Refusal refusal = host.replaceWith(std::get<std::string>(found));
+    if (refusal == Refusal::NoRoomForCall) host.exit(noRoomForLoaderStatus);
     host.writeStandardOutput(loaderMessage(refusal));
     host.exit(failedLoadStatus);
     std::abort();  // a host's exit does not return

@@ -1,29 +1,45 @@
-// FileSystem and InputFile: read-only access to the data files and program files. Host
-// failures arrive here already turned into run-time error numbers; nothing here raises.
+// FileSystem and InputFile: read-only access to the data files and program files. A failure is
+// reported as the kind of refusal the host gave; nothing here raises or knows error numbers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
+
+#include "runtime/platform/refusal.hpp"
 
 namespace kestrova {
+
+// The outcome of one read: the count of bytes (0 at the end of the file), or the refusal.
+struct ReadResult {
+    std::size_t count = 0;
+    std::optional<Refusal> refusal;
+};
 
 class InputFile {
 public:
     virtual ~InputFile() = default;
-    // Reads up to `size` bytes. Returns the count (0 at the end of the file), or a negative
-    // run-time error number (-57 for a read error, -70, -75, ...).
-    virtual long read(std::uint8_t* buffer, std::size_t size) = 0;
+    // Reads up to `size` bytes.
+    virtual ReadResult read(std::uint8_t* buffer, std::size_t size) = 0;
 };
 
-// The outcome of an open: the file, or the run-time error number of the failure.
-using OpenResult = std::variant<std::unique_ptr<InputFile>, int>;
-// The outcome of looking a program file up: the host path to start, or the run-time error
-// number of the failure.
-using ProgramResult = std::variant<std::string, int>;
+// The outcome of an open: the file, or why the host refused it.
+using OpenResult = std::variant<std::unique_ptr<InputFile>, Refusal>;
+// The outcome of looking a program file up: the host path to start, or why there is none.
+using ProgramResult = std::variant<std::string, Refusal>;
+
+// A program file to look for: the host directory to look in, and the names an entry of it may
+// have, the preferred first ("VELB.EXE", then "VELB").
+struct ProgramLookup {
+    std::string directory;
+    std::vector<std::string> names;
+    bool operator==(const ProgramLookup&) const = default;
+};
 
 class FileSystem {
 public:
@@ -34,14 +50,15 @@ public:
     // a regular file. Each path component is matched without regard to case, the exact
     // spelling first.
     virtual OpenResult openRead(const std::string& hostPath) = 0;
-    // Finds the program file at a host path (each component matched as openRead matches it)
-    // and makes sure it can be started: opened read-only and closed again, a regular file the
-    // host may execute. Returns the host path found, or 53 (missing), 75 (not a regular
-    // executable file, or access refused) or 67 (no file handle free). Reads nothing of it.
-    // A file system without program files finds none.
-    virtual ProgramResult findProgram(const std::string& hostPath) {
-        (void)hostPath;
-        return 53;
+    // Finds the program file of a lookup in one pass over its directory (the directory matched
+    // as openRead matches components): the first name of the list that some entry has, each
+    // name matched without regard to case, the exact spelling first. Makes sure it can be
+    // started: opened read-only and closed again, a regular file the host may execute. Returns
+    // the host path found, or the refusal met. Reads nothing of it. A file system without
+    // program files finds none.
+    virtual ProgramResult findProgram(const ProgramLookup& lookup) {
+        (void)lookup;
+        return Refusal::NotFound;
     }
 };
 

@@ -11,9 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <span>
-
-#include "runtime/run_time_error.hpp"
+#include <vector>
 
 namespace kestrova {
 
@@ -21,53 +19,32 @@ namespace {
 
 struct HostFailure {
     int hostError;
-    int number;
+    Refusal refusal;
 };
 
-// Opening and reading a data file.
+// Why open, fstat or read refused a file.
 constexpr HostFailure fileFailures[] = {
-    {ENOENT, errorNumber::
-                 fileNotFound},  // missing file (a missing directory is told apart where it is met)
-    {EMFILE, errorNumber::fileNotFound},     // no file handle left in the process
-    {ENFILE, errorNumber::fileNotFound},     // ... or in the system
-    {ENOTDIR, errorNumber::pathNotFound},    // a component of the path is not a directory
-    {EBUSY, errorNumber::permissionDenied},  // sharing or lock conflicts
-    {ETXTBSY, errorNumber::permissionDenied},
-    {EAGAIN,
-     errorNumber::permissionDenied},  // a mandatory lock (the descriptor is blocking by then)
-    {EACCES, errorNumber::pathFileAccessError},  // access refused
-    {EPERM, errorNumber::pathFileAccessError},
-    {EISDIR, errorNumber::pathFileAccessError},  // a directory opened as a file
-    {ENXIO,
-     errorNumber::
-         pathFileAccessError},  // a socket, or a device without its driver: not a regular file
-    {ENODEV, errorNumber::pathFileAccessError},
-    {EIO, errorNumber::deviceIoError},           // the device failed
-    {ENOMEDIUM, errorNumber::diskNotReady},      // no medium in the drive
-    {EMEDIUMTYPE, errorNumber::diskMediaError},  // a medium of the wrong type
+    {ENOENT, Refusal::NotFound},       // a missing directory is told apart where it is met
+    {EMFILE, Refusal::NoHandleLeft},   // no file handle left in the process
+    {ENFILE, Refusal::NoHandleLeft},   // ... or in the system
+    {ENOTDIR, Refusal::PathNotFound},  // a component of the path is not a directory
+    {EBUSY, Refusal::InUse},           // sharing or lock conflicts
+    {ETXTBSY, Refusal::InUse},
+    {EAGAIN, Refusal::InUse},  // a mandatory lock (the descriptor is blocking by then)
+    {EACCES, Refusal::NoPermission},
+    {EPERM, Refusal::NoPermission},
+    {EISDIR, Refusal::NotRegularFile},  // a directory opened as a file
+    {ENXIO, Refusal::NotRegularFile},   // a socket, or a device without its driver
+    {ENODEV, Refusal::NotRegularFile},
+    {EIO, Refusal::DeviceFailed},
+    {ENOMEDIUM, Refusal::NoMedium},
+    {EMEDIUMTYPE, Refusal::WrongMedium},
 };
-constexpr int otherOpenFailure = errorNumber::fileNotFound;
-constexpr int otherReadFailure = errorNumber::deviceIoError;
-constexpr int notRegularFile = errorNumber::pathFileAccessError;
-constexpr int missingDirectory = errorNumber::pathNotFound;
 
-// Looking a program file up before the hand-off.
-constexpr HostFailure programFailures[] = {
-    {EMFILE, errorNumber::tooManyFiles},  // no file handle free
-    {ENFILE, errorNumber::tooManyFiles},
-    {EACCES, errorNumber::pathFileAccessError},  // access refused
-    {EPERM, errorNumber::pathFileAccessError},
-    {EISDIR, errorNumber::pathFileAccessError},
-    {ENXIO, errorNumber::pathFileAccessError},
-    {ENODEV, errorNumber::pathFileAccessError},
-};
-constexpr int otherProgramFailure = errorNumber::fileNotFound;
-constexpr int notStartable = errorNumber::pathFileAccessError;
-
-int numberOf(int hostError, std::span<const HostFailure> table, int other) {
-    for (const HostFailure& f : table)
-        if (f.hostError == hostError) return f.number;
-    return other;
+Refusal refusalOf(int hostError) {
+    for (const HostFailure& f : fileFailures)
+        if (f.hostError == hostError) return f.refusal;
+    return Refusal::Other;
 }
 
 // open() reports this for a name that is anything but a regular file.
@@ -174,6 +151,31 @@ int openMatching(std::string& path, int& error) {
     return openRegular(path, error);
 }
 
+// The entry of a directory listing that the names select: the earliest name that any entry
+// has, the exact spelling before one that differs in case, of several such the first in byte
+// order. One pass over the listing serves every name.
+std::optional<std::string> bestEntry(DIR* listing, const std::vector<std::string>& names) {
+    std::optional<std::string> found;
+    std::size_t foundRank = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (!sameIgnoringCase(entry->d_name, names[i])) continue;
+            const std::size_t rank = 2 * i + (names[i] == entry->d_name ? 0 : 1);
+            if (!found || rank < foundRank ||
+                (rank == foundRank && std::strcmp(entry->d_name, found->c_str()) < 0)) {
+                found = entry->d_name;
+                foundRank = rank;
+            }
+            break;
+        }
+    }
+    return found;
+}
+
+std::string joined(const std::string& directory, const std::string& name) {
+    return directory.ends_with('/') ? directory + name : directory + "/" + name;
+}
+
 class PosixInputFile : public InputFile {
 public:
     explicit PosixInputFile(int fd) : fd_(fd) {}
@@ -181,12 +183,12 @@ public:
     PosixInputFile(const PosixInputFile&) = delete;
     PosixInputFile& operator=(const PosixInputFile&) = delete;
 
-    long read(std::uint8_t* buffer, std::size_t size) override {
+    ReadResult read(std::uint8_t* buffer, std::size_t size) override {
         for (;;) {
             const ssize_t count = ::read(fd_, buffer, size);
-            if (count >= 0) return static_cast<long>(count);
+            if (count >= 0) return ReadResult{static_cast<std::size_t>(count), std::nullopt};
             if (errno == EINTR) continue;
-            return -numberOf(errno, fileFailures, otherReadFailure);
+            return ReadResult{0, refusalOf(errno)};
         }
     }
 
@@ -216,20 +218,45 @@ OpenResult PosixFileSystem::openRead(const std::string& hostPath) {
             throw;
         }
     }
-    if (error == notRegular) return notRegularFile;
-    if (error == ENOENT && !parentIsDirectory(path)) return missingDirectory;
-    return numberOf(error, fileFailures, otherOpenFailure);
+    if (error == notRegular) return Refusal::NotRegularFile;
+    if (error == ENOENT && !parentIsDirectory(path)) return Refusal::PathNotFound;
+    return refusalOf(error);
 }
 
-ProgramResult PosixFileSystem::findProgram(const std::string& hostPath) {
-    std::string path = hostPath;
-    int error = 0;
-    const int fd = openMatching(path, error);
-    if (fd < 0)
-        return error == notRegular ? notStartable
-                                   : numberOf(error, programFailures, otherProgramFailure);
+ProgramResult PosixFileSystem::findProgram(const ProgramLookup& lookup) {
+    std::string directory = lookup.directory.empty() ? "." : lookup.directory;
+    std::optional<std::string> entry;
+    bool listed = false;
+    DIR* listing = ::opendir(directory.c_str());
+    if (listing == nullptr && (errno == ENOENT || errno == ENOTDIR)) {
+        if (std::string other = respelled(directory); other != directory) {
+            directory = std::move(other);
+            listing = ::opendir(directory.c_str());
+        }
+    }
+    if (listing != nullptr) {
+        entry = bestEntry(listing, lookup.names);
+        ::closedir(listing);
+        listed = true;
+    }
+
+    int error = ENOENT;
+    int fd = -1;
+    std::string path;
+    if (entry) {
+        path = joined(directory, *entry);
+        fd = openRegular(path, error);
+    } else if (!listed) {
+        // A directory that cannot be listed may still be searched: each name as written.
+        for (const std::string& name : lookup.names) {
+            path = joined(directory, name);
+            fd = openRegular(path, error);
+            if (fd >= 0 || error != ENOENT) break;
+        }
+    }
+    if (fd < 0) return error == notRegular ? Refusal::NotRegularFile : refusalOf(error);
     ::close(fd);
-    if (::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0) return notStartable;
+    if (::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0) return Refusal::NotExecutable;
     return path;
 }
 

@@ -1,6 +1,6 @@
 // PosixFileSystem: data and program files on a POSIX file system: read-only, close-on-exec
 // opens that never block and refuse anything but a regular file, names matched without regard
-// to case, and the host's failures as run-time error numbers. Never writes, creates or locks.
+// to case, and the host's failures as kinds of refusal. Never writes, creates or locks.
 #pragma once
 
 #include <string>
@@ -14,7 +14,7 @@ public:
     // The process's current directory; "." when the host cannot name it (it was removed).
     std::string currentDirectory() override;
     OpenResult openRead(const std::string& hostPath) override;
-    ProgramResult findProgram(const std::string& hostPath) override;
+    ProgramResult findProgram(const ProgramLookup& lookup) override;
 };
 
 }  // namespace kestrova

@@ -38,6 +38,32 @@ ChildOutcome outcomeOf(int hostError) {
     return ChildOutcome::NotStarted;
 }
 
+// Why execve refused to replace the process.
+struct ExecFailure {
+    int hostError;
+    Refusal refusal;
+};
+constexpr ExecFailure execFailures[] = {
+    {ENOEXEC, Refusal::BadFormat},       // not a program this host can start
+    {EINVAL, Refusal::BadFormat},        // an executable the loader finds malformed
+    {ELIBBAD, Refusal::BadFormat},       // its interpreter is in a format the loader lacks
+    {E2BIG, Refusal::ArgumentsTooLong},  // the arguments and environment are too large
+    {ENOMEM, Refusal::NoMemory},         // no memory for the new program
+    {ENOENT, Refusal::NotFound},         // gone since it was found
+    {EACCES, Refusal::NoPermission},     // execution refused
+    {EPERM, Refusal::NoPermission},
+    {ETXTBSY, Refusal::InUse},  // open for writing by another process
+    {EMFILE, Refusal::NoHandleLeft},
+    {ENFILE, Refusal::NoHandleLeft},
+    {EIO, Refusal::DeviceFailed},
+};
+
+Refusal execRefusalOf(int hostError) {
+    for (const ExecFailure& f : execFailures)
+        if (f.hostError == hostError) return f.refusal;
+    return Refusal::Other;
+}
+
 // Ignores a signal for as long as it lives, then puts back what was there.
 class SignalIgnored {
 public:
@@ -133,18 +159,18 @@ ChildOutcome PosixProcessHost::runChild(const std::string& program,
     return outcome;
 }
 
-int PosixProcessHost::replaceWith(const std::string& hostPath) {
+Refusal PosixProcessHost::replaceWith(const std::string& hostPath) {
     std::vector<char*> argv;
     try {
         argv.reserve(static_cast<std::size_t>(argc_ > 0 ? argc_ : 1) + 1);
     } catch (const std::bad_alloc&) {
-        return noRoomForLoader;
+        return Refusal::NoRoomForCall;
     }
     argv.push_back(const_cast<char*>(hostPath.c_str()));
     for (int i = 1; i < argc_; ++i) argv.push_back(argv_[i]);
     argv.push_back(nullptr);
     ::execve(hostPath.c_str(), argv.data(), environ);
-    return errno;
+    return execRefusalOf(errno);
 }
 
 void PosixProcessHost::pauseMs(int milliseconds) {

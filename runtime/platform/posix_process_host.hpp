@@ -28,7 +28,7 @@ public:
     // then has its own handling back.
     ChildOutcome runChild(const std::string& program,
                           const std::vector<std::string>& arguments) override;
-    int replaceWith(const std::string& hostPath) override;
+    Refusal replaceWith(const std::string& hostPath) override;
     void pauseMs(int milliseconds) override;
     [[noreturn]] void exit(int status) override;
 

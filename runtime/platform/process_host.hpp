@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/platform/refusal.hpp"
+
 namespace kestrova {
 
 enum class ChildOutcome {
@@ -35,9 +37,9 @@ public:
 
     // Replaces the process by the program at the host path, with the running program's own
     // arguments (argv[1] onwards) and environment; argv[0] is the host path. Returns only on
-    // failure: the host's errno, or noRoomForLoader when not even the call could be prepared.
-    virtual int replaceWith(const std::string& hostPath) = 0;
-    static constexpr int noRoomForLoader = -1;
+    // failure, with the refusal: BadFormat, ArgumentsTooLong, NoMemory, NoRoomForCall (not
+    // even the call could be prepared) or any other kind the host gave.
+    virtual Refusal replaceWith(const std::string& hostPath) = 0;
 
     // Holds the program for a fixed time.
     virtual void pauseMs(int milliseconds) = 0;

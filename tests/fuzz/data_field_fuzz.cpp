@@ -26,7 +26,16 @@ constexpr int maxStatements = 16;
 constexpr int maxFieldsPerStatement = 64;
 constexpr std::size_t maxReadChunk = 600;
 constexpr std::size_t maxFailureOffset = 70000;
-constexpr int hostReadFailures[] = {57, 70, 75, 71, 72};
+// The host's read refusals and the error each is reported as.
+struct HostReadFailure {
+    kestrova::Refusal refusal;
+    int number;
+};
+constexpr HostReadFailure hostReadFailures[] = {
+    {kestrova::Refusal::DeviceFailed, 57}, {kestrova::Refusal::InUse, 70},
+    {kestrova::Refusal::NoPermission, 75}, {kestrova::Refusal::NoMedium, 71},
+    {kestrova::Refusal::WrongMedium, 72},
+};
 constexpr int inputPastEnd = 62;
 constexpr int fieldTooLong = 5;
 const char* const path = "/guide/FUZZ.DAT";
@@ -46,7 +55,9 @@ Outcome read(const std::string& bytes, const std::vector<int>& statements, std::
     MemoryFileSystem files;
     files.files[path] = bytes;
     files.readChunk = chunk;
-    if (failureNumber != 0) files.readFailures[path] = {failureOffset, failureNumber};
+    for (const HostReadFailure& failure : hostReadFailures)
+        if (failure.number == failureNumber)
+            files.readFailures[path] = {failureOffset, failure.refusal};
     DataChannel channels(files);
     channels.openInput(1, "FUZZ.DAT");
     Outcome outcome;
@@ -90,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t failureOffset = 0;
     if (input.ConsumeBool()) {
         failureOffset = input.ConsumeIntegralInRange<std::size_t>(0, maxFailureOffset);
-        failureNumber = input.PickValueInArray(hostReadFailures);
+        failureNumber = input.PickValueInArray(hostReadFailures).number;
     }
     const std::string bytes = input.ConsumeRemainingBytesAsString();
 

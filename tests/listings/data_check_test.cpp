@@ -146,7 +146,7 @@ TEST(DataCheck, FailsWhereTheGuideWouldAndNamesEveryFileAtFault) {
         {"a read error of the file system",
          &hotelListing,
          [](DataSet& d) {
-             d.files.readFailures["/guide/HOTEL.DAT"] = {100, 57};
+             d.files.readFailures["/guide/HOTEL.DAT"] = {100, Refusal::DeviceFailed};
          },
          "HOTEL.DAT cannot be read at field 13 (read statement 1 of 4: 15 fields): "
          "Device I/O error",

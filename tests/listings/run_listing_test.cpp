@@ -266,7 +266,7 @@ TEST(RunListing, FailedLoadLeavesTheHeadingAlone) {
         {"note file missing, name file unreadable", &zooListing,
          [](ListingRig& r) {
              r.rig.files.files.erase("/guide/ZOONOTE.DAT");
-             r.rig.files.readFailures["/guide/ZOO.DAT"] = {0, 57};
+             r.rig.files.readFailures["/guide/ZOO.DAT"] = {0, Refusal::DeviceFailed};
          },
          53},
         {"name file one field short", &hotelListing,
@@ -292,7 +292,7 @@ TEST(RunListing, OpensEveryFileInOrderBeforeReading) {
     ListingRig r;
     r.putListing(zooListing);
     r.rig.files.files.erase("/guide/ZOONOTE.DAT");
-    r.rig.files.readFailures["/guide/ZOO.DAT"] = {0, 57};
+    r.rig.files.readFailures["/guide/ZOO.DAT"] = {0, Refusal::DeviceFailed};
     EXPECT_EQ(r.runCatching(runListing, zooListing), 53);
     const std::vector<std::string> order{"/guide/ZOO.DAT", "/guide/ZOOADD.DAT",
                                          "/guide/ZOOFONE.DAT", "/guide/ZOONOTE.DAT"};

@@ -63,10 +63,10 @@ TEST(TheaterTransport, BroadwayReadOrderDecidesWhichFileIsFoundShort) {
         r.putFile("BWAY.DAT", generatedFields(FileRole::Name, c.nameFields));
         if (c.addressReadable >= 0)
             r.rig.files.readFailures["/guide/BWAYADD.DAT"] = {
-                bytesOfFirst(FileRole::Address, c.addressReadable), 57};
+                bytesOfFirst(FileRole::Address, c.addressReadable), Refusal::DeviceFailed};
         if (c.phoneReadable >= 0)
             r.rig.files.readFailures["/guide/BWAYFONE.DAT"] = {
-                bytesOfFirst(FileRole::Phone, c.phoneReadable), 70};
+                bytesOfFirst(FileRole::Phone, c.phoneReadable), Refusal::InUse};
         EXPECT_EQ(r.runCatching(runListing, broadwayListing), c.error);
         expectRows(r.screen(), headingRows(broadwayListing), c.label);
         EXPECT_TRUE(r.rig.host.children.empty());

@@ -81,7 +81,7 @@ TEST(MuseumProgram, FailuresOfVelb) {
         r.files.programs.insert(std::string(velaPath));
         EXPECT_EQ(r.run(runMuseumProgram).error, 53);
         EXPECT_TRUE(r.keyWaits.empty());
-        EXPECT_TRUE(r.files.lookedUp.empty());
+        EXPECT_TRUE(r.files.lookups.empty());
         EXPECT_NE(r.screen().rowText(2).find(" MUSEUMS "), std::string::npos);
     }
 }

@@ -307,9 +307,12 @@ TEST(DataChannelOpen, ChecksInOrderAndRaisesEachFailure) {
         SCOPED_TRACE(c.label);
         testing::Rig rig;
         rig.files.files = {{"/guide/HOTEL.DAT", "A\r\n"}, {"/guide/OTHER.DAT", "B\r\n"}};
-        rig.files.openFailures = {{"/guide/LOST/OTHER.DAT", 76}, {"/guide/LOCKED.DAT", 70},
-                                  {"/guide/REFUSED.DAT", 75},    {"/guide/NOMEDIUM.DAT", 71},
-                                  {"/guide/MEDIUM.DAT", 72},     {"/guide/FAULT.DAT", 57}};
+        rig.files.openFailures = {{"/guide/LOST/OTHER.DAT", Refusal::PathNotFound},
+                                  {"/guide/LOCKED.DAT", Refusal::InUse},
+                                  {"/guide/REFUSED.DAT", Refusal::NoPermission},
+                                  {"/guide/NOMEDIUM.DAT", Refusal::NoMedium},
+                                  {"/guide/MEDIUM.DAT", Refusal::WrongMedium},
+                                  {"/guide/FAULT.DAT", Refusal::DeviceFailed}};
         rig.runtime.channels.openInput(5, "HOTEL.DAT");
         try {
             rig.runtime.channels.openInput(c.channel, c.name);
@@ -332,12 +335,18 @@ TEST(DataChannelOpen, ChecksInOrderAndRaisesEachFailure) {
 }
 
 TEST(DataChannelOpen, OpensWithoutReadingAndReadFailuresComeFromTheHost) {
-    for (const int number : {57, 70, 75, 71, 72}) {
+    const std::pair<Refusal, int> failures[] = {
+        {Refusal::DeviceFailed, 57}, {Refusal::InUse, 70},       {Refusal::NoPermission, 75},
+        {Refusal::NoMedium, 71},     {Refusal::WrongMedium, 72}, {Refusal::NotRegularFile, 75},
+        {Refusal::PathNotFound, 76}, {Refusal::NotFound, 53},    {Refusal::Other, 57},
+    };
+    for (const auto& [refusal, number] : failures) {
+        SCOPED_TRACE(number);
         testing::Rig rig;
         rig.files.files["/guide/NOW.DAT"] = "A\r\n";
         rig.files.files["/guide/LATER.DAT"] = std::string(600, 'a') + "\r\nB\r\n";
-        rig.files.readFailures["/guide/NOW.DAT"] = {0, number};
-        rig.files.readFailures["/guide/LATER.DAT"] = {512, number};
+        rig.files.readFailures["/guide/NOW.DAT"] = {0, refusal};
+        rig.files.readFailures["/guide/LATER.DAT"] = {512, refusal};
         rig.runtime.channels.openInput(1, "NOW.DAT");  // nothing read yet
         rig.runtime.channels.openInput(2, "LATER.DAT");
         for (int channel : {1, 2}) {

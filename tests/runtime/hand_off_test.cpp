@@ -226,6 +226,23 @@ TEST(ProcessHostChild, AProgramThatCannotBeStartedIsNotStarted) {
     EXPECT_EQ(host.runChild("/etc/passwd", {}), ChildOutcome::NotStarted);
 }
 
+// A replacement the host refuses returns, with the kind of refusal; the process goes on.
+TEST(ProcessHostReplace, ARefusedReplacementReturnsItsKind) {
+    std::string pattern = (fs::temp_directory_path() / "kestrova-exec-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    std::ofstream(dir / "text") << "not a program\n";
+    fs::permissions(dir / "text", fs::perms(0644));
+    std::ofstream(dir / "garbage") << "\x01\x02\x03 not a program\n";
+    fs::permissions(dir / "garbage", fs::perms(0755));
+    PosixProcessHost host(0, nullptr);
+    EXPECT_EQ(host.replaceWith((dir / "missing").string()), Refusal::NotFound);
+    EXPECT_EQ(host.replaceWith((dir / "text").string()), Refusal::NoPermission);
+    EXPECT_EQ(host.replaceWith(dir.string()), Refusal::NoPermission);
+    EXPECT_EQ(host.replaceWith((dir / "garbage").string()), Refusal::BadFormat);
+    fs::remove_all(dir);
+}
+
 TEST(ProcessHostOutput, AClosedPipeLosesTheTextWithoutEndingTheProcess) {
     struct sigaction before {};
     ::sigaction(SIGPIPE, nullptr, &before);

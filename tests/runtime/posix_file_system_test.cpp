@@ -205,41 +205,65 @@ TEST_F(PosixFiles, NoFileHandleLeftIsFileNotFoundForDataAndTooManyFilesForProgra
         } catch (const RunTimeError& error) {
             dataError = error.number;
         }
-        program = files_.findProgram((dir_ / "velb").string());
+        program = files_.findProgram(ProgramLookup{dir_.string(), {"velb"}});
     }
     EXPECT_EQ(dataError, 53);
-    EXPECT_EQ(program, ProgramResult(67));
+    EXPECT_EQ(program, ProgramResult(Refusal::NoHandleLeft));
 }
 
 TEST_F(PosixFiles, FindsProgramsThatCanBeStarted) {
     write("velb", "#!/bin/sh\n", fs::perms(0755));
     write("README", "text\n");
     write("EXEONLY", "#!/bin/sh\n", fs::perms(0111));
+    write("both/vela", "#!/bin/sh\n", fs::perms(0755));
+    write("both/Vela.exe", "#!/bin/sh\n", fs::perms(0755));
+    write("both/VELA.EXE", "#!/bin/sh\n", fs::perms(0755));
+    write("Bin/Run", "#!/bin/sh\n", fs::perms(0755));
     fs::create_directory(dir_ / "TOOLS");
     ASSERT_EQ(::mkfifo((dir_ / "PIPE").c_str(), 0755), 0);
     struct Case {
         const char* label;
-        const char* path;
+        ProgramLookup lookup;
         ProgramResult expected;
         bool needsNonRoot = false;
     };
-    const std::string velb = (dir_ / "velb").string();
+    const std::string dir = dir_.string();
+    const std::string velb = dir + "/velb";
     const Case cases[] = {
-        {"a program, upper case", "VELB", velb},
-        {"a program as written", "velb", velb},
-        {"missing", "VELA", 53},
-        {"missing directory", "NODIR/VELB", 53},
-        {"not executable", "README", 75},
-        {"a directory", "TOOLS", 75},
-        {"a FIFO", "PIPE", 75},
-        {"no read permission", "EXEONLY", 75, true},
+        {"a program, upper case", {dir, {"VELB"}}, velb},
+        {"a program as written", {dir, {"velb"}}, velb},
+        {"the name without .EXE", {dir, {"VELB.EXE", "VELB"}}, velb},
+        {"the first name before the second",
+         {dir + "/both", {"VELA.EXE", "VELA"}},
+         dir + "/both/VELA.EXE"},
+        {"the exact spelling first", {dir + "/both", {"vela.exe"}}, dir + "/both/VELA.EXE"},
+        {"the directory as written first", {dir + "/TOOLS", {"RUN"}}, Refusal::NotFound},
+        {"a directory matched without regard to case", {dir + "/BIN", {"RUN"}}, dir + "/Bin/Run"},
+        {"missing", {dir, {"VELA.EXE", "VELA"}}, Refusal::NotFound},
+        {"missing directory", {dir + "/NODIR", {"VELB"}}, Refusal::NotFound},
+        {"not executable", {dir, {"README"}}, Refusal::NotExecutable},
+        {"a directory", {dir, {"TOOLS.EXE", "TOOLS"}}, Refusal::NotRegularFile},
+        {"a FIFO", {dir, {"PIPE"}}, Refusal::NotRegularFile},
+        {"no read permission", {dir, {"EXEONLY"}}, Refusal::NoPermission, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         if (c.needsNonRoot && runningAsRoot()) continue;
-        EXPECT_EQ(files_.findProgram((dir_ / c.path).string()), c.expected);
+        EXPECT_EQ(files_.findProgram(c.lookup), c.expected);
     }
     EXPECT_TRUE(descriptorsOn(dir_ / "velb").empty());
+}
+
+// A directory that may be searched but not listed still finds a name spelled as it is there.
+TEST_F(PosixFiles, FindsProgramsInADirectoryThatCannotBeListed) {
+    if (runningAsRoot()) GTEST_SKIP() << "root lists every directory";
+    write("hidden/VELB", "#!/bin/sh\n", fs::perms(0755));
+    fs::permissions(dir_ / "hidden", fs::perms(0311));
+    const std::string hidden = (dir_ / "hidden").string();
+    EXPECT_EQ(files_.findProgram(ProgramLookup{hidden, {"VELB.EXE", "VELB"}}),
+              ProgramResult(hidden + "/VELB"));
+    EXPECT_EQ(files_.findProgram(ProgramLookup{hidden, {"velb"}}),
+              ProgramResult(Refusal::NotFound));
 }
 
 TEST_F(PosixFiles, CurrentDirectoryIsTheHostsOwn) {

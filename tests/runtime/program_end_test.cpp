@@ -160,20 +160,29 @@ TEST(EndOnBreak, RedirectedOutputGetsTheTextAndNoPause) {
     EXPECT_TRUE(rig.host.pauses.empty());
 }
 
-// The program file found for a name, and the paths asked for on the way.
-TEST(RunProgram, FindsTheProgramFileInTheCurrentDirectory) {
+// The program file found for a name, and the one lookup made for it: the directory and the
+// names an entry may have, ".EXE" added to a name without an extension, the name with ".EXE"
+// also standing for the host's executable without it.
+TEST(RunProgram, FindsTheProgramFileInTheCurrentDirectoryInOneLookup) {
     struct Case {
         std::string_view name;
         std::vector<std::string> programs;
         std::string started;
-        std::vector<std::string> lookedUp;
+        ProgramLookup lookup;
     };
     const Case cases[] = {
-        {"velb.exe", {"/guide/VELB"}, "/guide/VELB", {"/guide/VELB.EXE", "/guide/VELB"}},
-        {"velb.exe", {"/guide/VELB.EXE", "/guide/VELB"}, "/guide/VELB.EXE", {"/guide/VELB.EXE"}},
-        {"vela", {"/guide/VELA"}, "/guide/VELA", {"/guide/VELA.EXE", "/guide/VELA"}},
-        {"bin\\tool.com", {"/guide/BIN/TOOL.COM"}, "/guide/BIN/TOOL.COM", {"/guide/BIN/TOOL.COM"}},
-        {"C:\\opt\\Vela.Exe", {"/OPT/VELA"}, "/OPT/VELA", {"/OPT/VELA.EXE", "/OPT/VELA"}},
+        {"velb.exe", {"/guide/VELB"}, "/guide/VELB", {"/guide", {"VELB.EXE", "VELB"}}},
+        {"velb.exe",
+         {"/guide/VELB.EXE", "/guide/VELB"},
+         "/guide/VELB.EXE",
+         {"/guide", {"VELB.EXE", "VELB"}}},
+        {"vela", {"/guide/VELA"}, "/guide/VELA", {"/guide", {"VELA.EXE", "VELA"}}},
+        {"bin\\tool.com",
+         {"/guide/BIN/TOOL.COM"},
+         "/guide/BIN/TOOL.COM",
+         {"/guide/BIN", {"TOOL.COM"}}},
+        {"C:\\opt\\Vela.Exe", {"/OPT/VELA"}, "/OPT/VELA", {"/OPT", {"VELA.EXE", "VELA"}}},
+        {"\\velb", {"/VELB"}, "/VELB", {"/", {"VELB.EXE", "VELB"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name));
@@ -186,7 +195,8 @@ TEST(RunProgram, FindsTheProgramFileInTheCurrentDirectory) {
             started = replaced.hostPath;
         }
         EXPECT_EQ(started, c.started);
-        EXPECT_EQ(rig.files.lookedUp, c.lookedUp);
+        ASSERT_EQ(rig.files.lookups.size(), 1u);
+        EXPECT_EQ(rig.files.lookups.front(), c.lookup);
         // Given up before the replacement: channels closed, the picture sent, terminal back.
         EXPECT_EQ(rig.files.openNow, 0);
         EXPECT_EQ(rig.terminal.releases, 1);
@@ -199,7 +209,7 @@ TEST(RunProgram, RefusalsBeforeTheHandOffAreFatalErrorsOfTheProgram) {
     struct Case {
         std::string_view label;
         std::string_view name;
-        std::map<std::string, int> failures;
+        std::map<std::string, Refusal> failures;
         int error;
     };
     const Case cases[] = {
@@ -207,10 +217,14 @@ TEST(RunProgram, RefusalsBeforeTheHandOffAreFatalErrorsOfTheProgram) {
         {"a bad character", "vel+b.exe", {}, 64},
         {"a wildcard", "vel?.exe", {}, 64},
         {"another drive", "A:velb.exe", {}, 68},
-        {"access refused as written", "velb.exe", {{"/guide/VELB.EXE", 75}}, 75},
-        {"not executable", "velb.exe", {{"/guide/VELB", 75}}, 75},
-        {"no file handle", "velb.exe", {{"/guide/VELB", 67}}, 67},
-        {"any other failure", "velb.exe", {{"/guide/VELB", 76}}, 53},
+        {"access refused as written", "velb.exe", {{"/guide/VELB.EXE", Refusal::NoPermission}}, 75},
+        {"not executable", "velb.exe", {{"/guide/VELB", Refusal::NotExecutable}}, 75},
+        {"not a regular file", "velb.exe", {{"/guide/VELB", Refusal::NotRegularFile}}, 75},
+        {"no file handle", "velb.exe", {{"/guide/VELB", Refusal::NoHandleLeft}}, 67},
+        {"a missing directory", "velb.exe", {{"/guide/VELB", Refusal::PathNotFound}}, 53},
+        {"a lock", "velb.exe", {{"/guide/VELB", Refusal::InUse}}, 53},
+        {"a device failure", "velb.exe", {{"/guide/VELB", Refusal::DeviceFailed}}, 53},
+        {"any other failure", "velb.exe", {{"/guide/VELB", Refusal::Other}}, 53},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -230,7 +244,7 @@ TEST(RunProgram, RefusalsBeforeTheHandOffAreFatalErrorsOfTheProgram) {
 
 TEST(RunProgram, AFailedLoadPrintsTheLoaderMessageAndEndsWith255) {
     struct Case {
-        int hostError;
+        Refusal refusal;
         std::string_view output;
         int status;
     };
@@ -238,19 +252,20 @@ TEST(RunProgram, AFailedLoadPrintsTheLoaderMessageAndEndsWith255) {
     constexpr std::string_view noMemory =
         "\r\nrun-time error R6005\r\n- not enough memory on exec\r\n";
     const Case cases[] = {
-        {ENOEXEC, badFormat, 255},
-        {EINVAL, badFormat, 255},
-        {E2BIG, "\r\nrun-time error R6007\r\n- bad environment on exec\r\n", 255},
-        {ENOMEM, noMemory, 255},
-        {EACCES, noMemory, 255},
-        {ETXTBSY, noMemory, 255},
-        {ProcessHost::noRoomForLoader, "", 8},
+        {Refusal::BadFormat, badFormat, 255},
+        {Refusal::ArgumentsTooLong, "\r\nrun-time error R6007\r\n- bad environment on exec\r\n",
+         255},
+        {Refusal::NoMemory, noMemory, 255},
+        {Refusal::NoPermission, noMemory, 255},
+        {Refusal::InUse, noMemory, 255},
+        {Refusal::Other, noMemory, 255},
+        {Refusal::NoRoomForCall, "", 8},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.hostError);
+        SCOPED_TRACE(static_cast<int>(c.refusal));
         EndRig rig;
         rig.files.programs.insert("/guide/VELB");
-        rig.host.replaceErrno = c.hostError;
+        rig.host.replaceRefusal = c.refusal;
         EXPECT_EQ(exitStatus([&] { runProgram(rig.runtime, "velb.exe"); }), c.status);
         EXPECT_EQ(rig.host.output, c.output);
         EXPECT_EQ(rig.screen().rowText(10), padded("typed"));  // nothing through the screen

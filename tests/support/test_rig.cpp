@@ -30,26 +30,26 @@ namespace {
 
 class MemoryFile : public InputFile {
 public:
-    MemoryFile(const std::string& data, std::optional<std::pair<std::size_t, int>> failure,
+    MemoryFile(const std::string& data, std::optional<std::pair<std::size_t, Refusal>> failure,
                std::size_t chunk, int& openNow)
         : data_(data), failure_(failure), chunk_(chunk), openNow_(openNow) {
         ++openNow_;
     }
     ~MemoryFile() override { --openNow_; }
-    long read(std::uint8_t* buffer, std::size_t size) override {
-        if (failure_ && position_ >= failure_->first) return -failure_->second;
+    ReadResult read(std::uint8_t* buffer, std::size_t size) override {
+        if (failure_ && position_ >= failure_->first) return ReadResult{0, failure_->second};
         std::size_t end = data_.size();
         if (failure_) end = std::min(end, failure_->first);
         if (chunk_ > 0) size = std::min(size, chunk_);
         std::size_t n = std::min(size, end - std::min(end, position_));
         std::memcpy(buffer, data_.data() + position_, n);
         position_ += n;
-        return static_cast<long>(n);
+        return ReadResult{n, std::nullopt};
     }
 
 private:
     std::string data_;
-    std::optional<std::pair<std::size_t, int>> failure_;
+    std::optional<std::pair<std::size_t, Refusal>> failure_;
     std::size_t chunk_;
     int& openNow_;
     std::size_t position_ = 0;
@@ -61,18 +61,22 @@ OpenResult MemoryFileSystem::openRead(const std::string& hostPath) {
     opened.push_back(hostPath);
     if (auto f = openFailures.find(hostPath); f != openFailures.end()) return f->second;
     auto file = files.find(hostPath);
-    if (file == files.end()) return 53;
-    std::optional<std::pair<std::size_t, int>> failure;
+    if (file == files.end()) return Refusal::NotFound;
+    std::optional<std::pair<std::size_t, Refusal>> failure;
     if (auto r = readFailures.find(hostPath); r != readFailures.end()) failure = r->second;
     return std::unique_ptr<InputFile>(
         std::make_unique<MemoryFile>(file->second, failure, readChunk, openNow));
 }
 
-ProgramResult MemoryFileSystem::findProgram(const std::string& hostPath) {
-    lookedUp.push_back(hostPath);
-    if (auto f = programFailures.find(hostPath); f != programFailures.end()) return f->second;
-    if (programs.contains(hostPath)) return hostPath;
-    return 53;
+ProgramResult MemoryFileSystem::findProgram(const ProgramLookup& lookup) {
+    lookups.push_back(lookup);
+    for (const std::string& name : lookup.names) {
+        const std::string hostPath =
+            lookup.directory == "/" ? "/" + name : lookup.directory + "/" + name;
+        if (auto f = programFailures.find(hostPath); f != programFailures.end()) return f->second;
+        if (programs.contains(hostPath)) return hostPath;
+    }
+    return Refusal::NotFound;
 }
 
 std::optional<std::string> RecordingHost::environment(std::string_view name) {
@@ -88,8 +92,8 @@ ChildOutcome RecordingHost::runChild(const std::string& program,
     return childOutcome;
 }
 
-int RecordingHost::replaceWith(const std::string& hostPath) {
-    if (replaceErrno != 0) return replaceErrno;
+Refusal RecordingHost::replaceWith(const std::string& hostPath) {
+    if (replaceRefusal) return *replaceRefusal;
     throw ProcessReplaced{hostPath};
 }
 

@@ -67,23 +67,23 @@ class MemoryFileSystem : public FileSystem {
 public:
     std::string currentDirectory() override { return cwd; }
     OpenResult openRead(const std::string& hostPath) override;
-    ProgramResult findProgram(const std::string& hostPath) override;
+    ProgramResult findProgram(const ProgramLookup& lookup) override;
 
     // Files by host path ("/guide/HOTEL.DAT").
     std::map<std::string, std::string> files;
-    // An open of this path fails with the run-time error number.
-    std::map<std::string, int> openFailures;
-    // Reading this path fails with the number after the given count of bytes.
-    std::map<std::string, std::pair<std::size_t, int>> readFailures;
+    // An open of this path is refused so.
+    std::map<std::string, Refusal> openFailures;
+    // Reading this path is refused so after the given count of bytes.
+    std::map<std::string, std::pair<std::size_t, Refusal>> readFailures;
     // When non-zero, no read hands out more than this many bytes (short reads).
     std::size_t readChunk = 0;
-    // Program files by host path ("/guide/VELB"), and lookups that fail with the number.
+    // Program files by host path ("/guide/VELB"), and paths whose lookup is refused so.
     std::set<std::string> programs;
-    std::map<std::string, int> programFailures;
+    std::map<std::string, Refusal> programFailures;
     std::string cwd = "/guide";
-    std::vector<std::string> opened;    // every path asked for, in order
-    std::vector<std::string> lookedUp;  // every program path asked for, in order
-    int openNow = 0;                    // files open at this moment
+    std::vector<std::string> opened;     // every path asked for, in order
+    std::vector<ProgramLookup> lookups;  // every program lookup, in order
+    int openNow = 0;                     // files open at this moment
 };
 
 class RecordingHost : public ProcessHost {
@@ -94,7 +94,7 @@ public:
     void writeStandardOutput(std::string_view bytes) override { output += bytes; }
     ChildOutcome runChild(const std::string& program,
                           const std::vector<std::string>& arguments) override;
-    int replaceWith(const std::string& hostPath) override;
+    Refusal replaceWith(const std::string& hostPath) override;
     void pauseMs(int milliseconds) override { pauses.push_back(milliseconds); }
     [[noreturn]] void exit(int status) override { throw ProcessEnded{status}; }
 
@@ -108,7 +108,8 @@ public:
     std::vector<Child> children;
     ChildOutcome childOutcome = ChildOutcome::Ran;
     std::function<void()> whileChildRuns;  // what the child does (e.g. moves the cursor)
-    int replaceErrno = 0;                  // 0: the replacement succeeds (throws ProcessReplaced)
+    // Unset: the replacement succeeds (throws ProcessReplaced).
+    std::optional<Refusal> replaceRefusal;
     std::vector<int> pauses;
 };
 
