@@ -1,5 +1,5 @@
 // vela: the guide with its title screen, main menu, sub-menus, exit menu and listings.
-#include "runtime/platform/posix_main.hpp"
+#include "apps/posix_main.hpp"
 #include "shell/main_menu.hpp"
 
 int main(int argc, char** argv) {

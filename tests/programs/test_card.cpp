@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/platform/posix_main.hpp"
+#include "apps/posix_main.hpp"
 #include "runtime/runtime.hpp"
 
 namespace kestrova {

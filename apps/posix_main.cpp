@@ -1,6 +1,5 @@
-// runPosixProgram: the POSIX platform objects of one process and the program's only catch.
-// Every end goes through program_end; nothing here writes to the terminal itself.
-#include "runtime/platform/posix_main.hpp"
+// runPosixProgram: the POSIX platform objects of one process, handed to runOnPlatform.
+#include "apps/posix_main.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,9 +9,7 @@
 #include "runtime/platform/posix_console.hpp"
 #include "runtime/platform/posix_file_system.hpp"
 #include "runtime/platform/posix_process_host.hpp"
-#include "runtime/program_end.hpp"
-#include "runtime/run_time_error.hpp"
-#include "runtime/runtime.hpp"
+#include "runtime/program_run.hpp"
 
 namespace kestrova {
 
@@ -39,16 +36,7 @@ int runPosixProgram(int argc, char** argv, std::string_view moduleName, void (*b
     PosixConsole console;
     PosixFileSystem files;
     PosixProcessHost host(argc, argv);
-    Runtime runtime(Platform{console, console, files, host}, moduleName);
-    // The program starts where the cursor stands: an error report before the first clear
-    // appears below what the shell left there.
-    runtime.screen.takeCursorAtStart(console.cursorPosition().value_or(Position{1, 1}));
-    try {
-        body(runtime);
-    } catch (const RunTimeError& error) {
-        reportFatal(runtime, error);
-    }
-    endProgram(runtime);
+    runOnPlatform(Platform{console, console, files, host}, moduleName, body);
 }
 
 }  // namespace kestrova
