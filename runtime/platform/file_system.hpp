@@ -51,8 +51,8 @@ public:
     // spelling first.
     virtual OpenResult openRead(const std::string& hostPath) = 0;
     // Finds the program file of a lookup in one pass over its directory (the directory matched
-    // as openRead matches components): the first name of the list that some entry has, each
-    // name matched without regard to case, the exact spelling first. Makes sure it can be
+    // as openRead matches components): each name matched without regard to case, the exact
+    // spelling first; the first name whose entry is there (a link to nothing is not). Makes sure it can be
     // started: opened read-only and closed again, a regular file the host may execute. Returns
     // the host path found, or the refusal met. Reads nothing of it. A file system without
     // program files finds none.

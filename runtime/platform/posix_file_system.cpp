@@ -151,22 +151,20 @@ int openMatching(std::string& path, int& error) {
     return openRegular(path, error);
 }
 
-// The entry of a directory listing that the names select: the earliest name that any entry
-// has, the exact spelling before one that differs in case, of several such the first in byte
-// order. One pass over the listing serves every name.
-std::optional<std::string> bestEntry(DIR* listing, const std::vector<std::string>& names) {
-    std::optional<std::string> found;
-    std::size_t foundRank = 0;
+// The entry of a directory listing that each name selects: the exact spelling, else the first
+// in byte order of those that differ from it only in case. One pass over the listing serves
+// every name.
+std::vector<std::optional<std::string>> entriesNamed(DIR* listing,
+                                                     const std::vector<std::string>& names) {
+    std::vector<std::optional<std::string>> found(names.size());
     while (const dirent* entry = ::readdir(listing)) {
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (!sameIgnoringCase(entry->d_name, names[i])) continue;
-            const std::size_t rank = 2 * i + (names[i] == entry->d_name ? 0 : 1);
-            if (!found || rank < foundRank ||
-                (rank == foundRank && std::strcmp(entry->d_name, found->c_str()) < 0)) {
-                found = entry->d_name;
-                foundRank = rank;
-            }
-            break;
+            std::optional<std::string>& chosen = found[i];
+            const bool exact = names[i] == entry->d_name;
+            if (!chosen || exact ||
+                (*chosen != names[i] && std::strcmp(entry->d_name, chosen->c_str()) < 0))
+                chosen = entry->d_name;
         }
     }
     return found;
@@ -225,8 +223,6 @@ OpenResult PosixFileSystem::openRead(const std::string& hostPath) {
 
 ProgramResult PosixFileSystem::findProgram(const ProgramLookup& lookup) {
     std::string directory = lookup.directory.empty() ? "." : lookup.directory;
-    std::optional<std::string> entry;
-    bool listed = false;
     DIR* listing = ::opendir(directory.c_str());
     if (listing == nullptr && (errno == ENOENT || errno == ENOTDIR)) {
         if (std::string other = respelled(directory); other != directory) {
@@ -234,25 +230,22 @@ ProgramResult PosixFileSystem::findProgram(const ProgramLookup& lookup) {
             listing = ::opendir(directory.c_str());
         }
     }
+    // A directory that cannot be listed may still be searched: then each name as written.
+    std::vector<std::optional<std::string>> entries(lookup.names.begin(), lookup.names.end());
     if (listing != nullptr) {
-        entry = bestEntry(listing, lookup.names);
+        entries = entriesNamed(listing, lookup.names);
         ::closedir(listing);
-        listed = true;
     }
 
+    // The first name whose entry opens, or is refused for any reason but its absence.
     int error = ENOENT;
     int fd = -1;
     std::string path;
-    if (entry) {
+    for (const std::optional<std::string>& entry : entries) {
+        if (!entry) continue;
         path = joined(directory, *entry);
         fd = openRegular(path, error);
-    } else if (!listed) {
-        // A directory that cannot be listed may still be searched: each name as written.
-        for (const std::string& name : lookup.names) {
-            path = joined(directory, name);
-            fd = openRegular(path, error);
-            if (fd >= 0 || error != ENOENT) break;
-        }
+        if (fd >= 0 || error != ENOENT) break;
     }
     if (fd < 0) return error == notRegular ? Refusal::NotRegularFile : refusalOf(error);
     ::close(fd);

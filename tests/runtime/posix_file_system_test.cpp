@@ -219,6 +219,8 @@ TEST_F(PosixFiles, FindsProgramsThatCanBeStarted) {
     write("both/Vela.exe", "#!/bin/sh\n", fs::perms(0755));
     write("both/VELA.EXE", "#!/bin/sh\n", fs::perms(0755));
     write("Bin/Run", "#!/bin/sh\n", fs::perms(0755));
+    write("dangling/velb", "#!/bin/sh\n", fs::perms(0755));
+    fs::create_symlink(dir_ / "nothing", dir_ / "dangling" / "Velb.exe");
     fs::create_directory(dir_ / "TOOLS");
     ASSERT_EQ(::mkfifo((dir_ / "PIPE").c_str(), 0755), 0);
     struct Case {
@@ -237,6 +239,9 @@ TEST_F(PosixFiles, FindsProgramsThatCanBeStarted) {
          {dir + "/both", {"VELA.EXE", "VELA"}},
          dir + "/both/VELA.EXE"},
         {"the exact spelling first", {dir + "/both", {"vela.exe"}}, dir + "/both/VELA.EXE"},
+        {"a link to nothing is no entry",
+         {dir + "/dangling", {"VELB.EXE", "VELB"}},
+         dir + "/dangling/velb"},
         {"the directory as written first", {dir + "/TOOLS", {"RUN"}}, Refusal::NotFound},
         {"a directory matched without regard to case", {dir + "/BIN", {"RUN"}}, dir + "/Bin/Run"},
         {"missing", {dir, {"VELA.EXE", "VELA"}}, Refusal::NotFound},
