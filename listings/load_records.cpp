@@ -10,9 +10,15 @@
 
 namespace kestrova {
 
-std::vector<ListingRecord> loadRecords(DataChannel& channels, const ListingDef& def) {
-    for (FileRole role : fileRoles)
-        if (def.hasFile(role)) channels.openInput(def.channelOf(role), def.file(role));
+std::vector<ListingRecord> loadRecords(DataChannel& channels, const ListingDef& def,
+                                       FileRole* current) {
+    FileRole ignored = FileRole::Name;
+    FileRole& at = current != nullptr ? *current : ignored;
+    for (FileRole role : fileRoles) {
+        if (!def.hasFile(role)) continue;
+        at = role;
+        channels.openInput(def.channelOf(role), def.file(role));
+    }
 
     const auto count = static_cast<std::size_t>(def.recordCount);
     std::array<std::vector<std::string>, fileRoleCount> columns;
@@ -20,6 +26,7 @@ std::vector<ListingRecord> loadRecords(DataChannel& channels, const ListingDef& 
     for (FileRole role : fileRoles)
         if (def.hasFile(role)) columns[roleIndex(role)].resize(count);
     for (const ReadStep& step : def.readPlan) {
+        at = step.file;
         const std::size_t r = roleIndex(step.file);
         const auto n = static_cast<std::size_t>(step.fieldCount);
         channels.readFields(def.channelOf(step.file),

@@ -16,6 +16,9 @@ class DataChannel;
 // gets the k-th field read from each file, and a field whose file is absent stays empty.
 // Returns recordCount records. The channels stay open: the caller closes them (closeAll).
 // A failed open or read raises its run-time error with the channels opened so far still open.
-std::vector<ListingRecord> loadRecords(DataChannel& channels, const ListingDef& def);
+// `current`, when given, is kept at the role of the file being opened or read, so that after a
+// raise it names the file that failed.
+std::vector<ListingRecord> loadRecords(DataChannel& channels, const ListingDef& def,
+                                       FileRole* current = nullptr);
 
 }  // namespace kestrova

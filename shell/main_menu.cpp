@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "kestrova_version.hpp"
 #include "listings/catalogue.hpp"
 #include "listings/run_listing.hpp"
 #include "runtime/program_end.hpp"
@@ -31,6 +32,8 @@ struct TitleStep {
 
 constexpr std::string_view titleField = "        Kestrova        ";
 static_assert(titleField.size() == 24);
+// The version fills columns 36 to 48 of the green bar on row 3, between its two blank parts.
+static_assert(titleVersionText.size() == 13);
 
 constexpr std::array<TitleStep, 10> titleScreen{{
     {.foreground = 4, .background = 2},
@@ -39,7 +42,7 @@ constexpr std::array<TitleStep, 10> titleScreen{{
     {.foreground = 15, .row = 2, .column = 31, .text = titleField},
     {.row = 3, .column = 2, .text = "                                  "},
     {.row = 3, .column = 49, .text = "                                "},
-    {.row = 3, .column = 36, .text = "Version  1.0 "},
+    {.row = 3, .column = 36, .text = titleVersionText},
     {.row = 23, .column = 28, .text = creditLine},
     {.foreground = 5, .row = 23, .column = 2, .text = "* * * * * * * * * * * * * "},
     {.row = 23, .column = 58, .text = " * * * * * * * * * * *"},

@@ -1,0 +1,152 @@
+// formatText, formatCsv and formatJson. The layout works on the data bytes, one column each, and
+// turns each finished line into UTF-8 glyphs at the end.
+#include "apps/cli/export_format.hpp"
+
+#include <array>
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "listings/check_report.hpp"
+
+namespace kestrova {
+namespace {
+
+constexpr std::size_t lineWidth = 80;
+constexpr int noteColumn = 3;
+
+// A text to be printed from a column (1-80).
+struct Placed {
+    std::string_view text;
+    int column = 1;
+};
+
+void trimEnd(std::string& line) {
+    const std::size_t end = line.find_last_not_of(' ');
+    line.erase(end == std::string::npos ? 0 : end + 1);
+}
+
+// Lays texts out at their columns on lines of at most 80 columns. A text starts a new line when
+// the one before has left no blank before its column; a text longer than the rest of its line
+// is broken at its last blank that fits (or at the line's end when it has none) and goes on at
+// the same column of the next lines.
+void layOut(std::vector<std::string>& lines, std::span<const Placed> texts) {
+    std::string line;
+    for (const Placed& placed : texts) {
+        const auto start = static_cast<std::size_t>(placed.column - 1);
+        if (!line.empty() && line.size() >= start) {
+            trimEnd(line);
+            lines.push_back(std::move(line));
+            line.clear();
+        }
+        line.resize(start, ' ');
+        const std::size_t room = lineWidth - start;
+        std::string_view rest = placed.text;
+        while (rest.size() > room) {
+            std::size_t cut = rest.rfind(' ', room);
+            std::size_t skip = 1;
+            if (cut == std::string_view::npos || cut == 0) {
+                cut = room;
+                skip = 0;
+            }
+            line.append(rest.substr(0, cut));
+            trimEnd(line);
+            lines.push_back(std::move(line));
+            line.assign(start, ' ');
+            rest.remove_prefix(cut + skip);
+        }
+        line.append(rest);
+    }
+    trimEnd(line);
+    lines.push_back(std::move(line));
+}
+
+std::vector<Placed> headerLine(const ListingDef& def) {
+    if (def.lineForm == LineForm::NamePhone)
+        return {{def.kindLabel, 1}, {"Phone", def.phoneColumn}};
+    return {{def.kindLabel, 1}, {"Address", def.addressColumn}, {"Phone", def.phoneColumn}};
+}
+
+std::vector<Placed> recordLine(const ListingDef& def, const ListingRecord& record) {
+    switch (def.lineForm) {
+    case LineForm::NameAddressPhone:
+        return {
+            {record.name, 1}, {record.address, def.addressColumn}, {record.phone, def.phoneColumn}};
+    case LineForm::NameAddress: return {{record.name, 1}, {record.address, def.addressColumn}};
+    case LineForm::NamePhone: return {{record.name, 1}, {record.phone, def.phoneColumn}};
+    }
+    return {};
+}
+
+// The JSON key of each role's field, indexed by roleIndex.
+constexpr std::array<std::string_view, fileRoleCount> fieldKeys{"name", "address", "phone", "note"};
+
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+}  // namespace
+
+std::string formatText(std::span<const ListingRecords> listings) {
+    std::string out;
+    for (const ListingRecords& shown : listings) {
+        const ListingDef& def = *shown.listing->def;
+        if (!out.empty()) out += '\n';
+        out += std::string(listingTitle(def)) + " (" + std::string(shown.listing->name) + ")\n\n";
+        std::vector<std::string> lines;
+        if (def.hasHeader) layOut(lines, headerLine(def));
+        for (const ListingRecord& record : shown.records) {
+            layOut(lines, recordLine(def, record));
+            if (def.hasFile(FileRole::Note) && !record.note.empty()) {
+                const std::array<Placed, 1> note{{{record.note, noteColumn}}};
+                layOut(lines, note);
+            }
+        }
+        for (const std::string& line : lines) out += glyphsAsUtf8(line) + '\n';
+    }
+    return out;
+}
+
+std::string formatCsv(std::span<const ListingRecords> listings) {
+    std::string out = "listing,name,address,phone,note\r\n";
+    for (const ListingRecords& shown : listings)
+        for (const ListingRecord& record : shown.records) {
+            out += csvField(std::string(shown.listing->name));
+            for (FileRole role : fileRoles)
+                out += ',' + csvField(glyphsAsUtf8(fieldText(record, role)));
+            out += "\r\n";
+        }
+    return out;
+}
+
+std::string formatJson(std::span<const ListingRecords> listings) {
+    auto array = nlohmann::ordered_json::array();
+    for (const ListingRecords& shown : listings)
+        for (const ListingRecord& record : shown.records) {
+            nlohmann::ordered_json object;
+            object["listing"] = shown.listing->name;
+            for (FileRole role : fileRoles)
+                if (shown.listing->def->hasFile(role))
+                    object[std::string(fieldKeys[roleIndex(role)])] =
+                        glyphsAsUtf8(fieldText(record, role));
+            array.push_back(std::move(object));
+        }
+    return array.dump(2) + '\n';
+}
+
+std::string formatRecords(ExportFormat format, std::span<const ListingRecords> listings) {
+    switch (format) {
+    case ExportFormat::Text: return formatText(listings);
+    case ExportFormat::Csv: return formatCsv(listings);
+    case ExportFormat::Json: return formatJson(listings);
+    }
+    return {};
+}
+
+}  // namespace kestrova
