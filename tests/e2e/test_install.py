@@ -1,7 +1,8 @@
 """The installed guide: `cmake --install` into a fresh prefix, then the launcher started from
-an unrelated directory shows the guide on the installed content, the checker passes that
-content, and the manual page is in place."""
+an unrelated directory shows the guide on the installed content, its commands read that
+content, the checker passes it, and the manual pages and the bash completion are in place."""
 
+import json
 import os
 import shutil
 import subprocess
@@ -55,6 +56,28 @@ class InstallTest(kt.SessionTest):
         answer(session, "1")
         self.assert_ended(session, 0)
 
+    def test_installed_commands_read_the_installed_data(self):
+        kestrova = os.path.join(self.prefix, "bin", "kestrova")
+        elsewhere = self.make_dir()
+
+        def run(*args):
+            result = subprocess.run([kestrova] + list(args), cwd=elsewhere,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, timeout=kt.TIMEOUT)
+            return result.returncode, result.stdout.decode("utf-8"), result.stderr.decode()
+
+        code, out, err = run("show", "hotels")
+        self.assertEqual(code, 0, err)
+        self.assertTrue(out.startswith("HOTELS (hotels)\n"), out[:80])
+        code, out, err = run("show", "hotels", "--format", "json")
+        self.assertEqual((code, len(json.loads(out))), (0, 47), err)
+        code, out, err = run("search", "w", "44th")
+        self.assertEqual(code, 0, err)
+        self.assertIn("246 W 44th St", out)
+        code, out, err = run("--help")
+        self.assertIn("The guide's folder: %s\n" % os.path.join(self.prefix, "share", "kestrova"),
+                      out)
+
     def test_checker_passes_the_installed_content(self):
         result = subprocess.run([os.path.join(self.prefix, "bin", "velcheck"),
                                  os.path.join(self.prefix, "share", "kestrova")],
@@ -66,8 +89,31 @@ class InstallTest(kt.SessionTest):
         with open(os.path.join(self.prefix, "share", "man", "man1", "kestrova.1")) as f:
             page = f.read()
         self.assertTrue(page.startswith(".TH KESTROVA 1 "), page[:80])
-        for topic in ("COMSPEC", "velcheck", ".SH EXIT STATUS"):
+        for topic in ("COMSPEC", "velcheck", ".SH EXIT STATUS", "kestrova show", "kestrova search",
+                      "kestrova list", "kestrova check", "--data", "--format", "--in"):
             self.assertIn(topic, page)
+        # man velcheck shows the same page.
+        with open(os.path.join(self.prefix, "share", "man", "man1", "velcheck.1")) as f:
+            self.assertEqual(f.read(), ".so man1/kestrova.1\n")
+
+    def test_bash_completion(self):
+        script = os.path.join(self.prefix, "share", "bash-completion", "completions", "kestrova")
+        bin_dir = os.path.join(self.prefix, "bin")
+
+        def complete(*words):
+            # Completes the last word, as bash does on Tab.
+            quoted = " ".join("'%s'" % w for w in words)
+            command = ('source "$1"; COMP_WORDS=(%s); COMP_CWORD=%d; _kestrova; '
+                       'printf "%%s\\n" "${COMPREPLY[@]}"' % (quoted, len(words) - 1))
+            result = subprocess.run(["bash", "-c", command, "bash", script], cwd=self.make_dir(),
+                                    env={"PATH": bin_dir + ":/usr/bin:/bin"},
+                                    stdout=subprocess.PIPE, text=True, timeout=kt.TIMEOUT)
+            return result.stdout.split()
+
+        self.assertEqual(complete("kestrova", ""), ["list", "show", "search", "check"])
+        self.assertEqual(complete("kestrova", "show", "o"), ["off-broadway"])
+        self.assertEqual(complete("kestrova", "search", "x", "--in", "b"), ["broadway", "bus"])
+        self.assertEqual(complete("kestrova", "show", "--format", "c"), ["csv"])
 
 
 if __name__ == "__main__":
