@@ -89,8 +89,12 @@ class InstallTest(kt.SessionTest):
         with open(os.path.join(self.prefix, "share", "man", "man1", "kestrova.1")) as f:
             page = f.read()
         self.assertTrue(page.startswith(".TH KESTROVA 1 "), page[:80])
+        version = subprocess.run([os.path.join(self.prefix, "bin", "kestrova"), "--version"],
+                                 stdout=subprocess.PIPE, text=True, timeout=kt.TIMEOUT).stdout
+        self.assertIn('"Kestrova %s"' % version.split()[1], page.split("\n")[0])
         for topic in ("COMSPEC", "velcheck", ".SH EXIT STATUS", "kestrova show", "kestrova search",
-                      "kestrova list", "kestrova check", "--data", "--format", "--in"):
+                      "kestrova list", "kestrova check", r"\-\-data", r"\-\-format",
+                      r"\-\-in"):
             self.assertIn(topic, page)
         # man velcheck shows the same page.
         with open(os.path.join(self.prefix, "share", "man", "man1", "velcheck.1")) as f:
