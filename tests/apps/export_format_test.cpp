@@ -1,0 +1,76 @@
+// The text form of records at the edges of its columns: fields that run up to the next column,
+// fields longer than a line, and notes longer than a line stay within 80 columns and lose no
+// character.
+#include "apps/cli/export_format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kestrova::testing {
+namespace {
+
+const NamedListing& named(std::string_view name) { return *listingsNamed(name).front(); }
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string withoutBlanks(std::string_view text) {
+    std::string kept;
+    for (char c : text)
+        if (c != ' ') kept += c;
+    return kept;
+}
+
+TEST(TextFormat, AFieldReachingTheNextColumnMovesItToALineOfItsOwn) {
+    // The hotels' address starts at column 28 and the phone at 56: an address of 28 characters
+    // ends in column 55, with no blank before the phone.
+    const std::string address(28, 'A');
+    const std::vector<ListingRecords> shown{
+        {&named("hotels"),
+         {{"Hotel One", address, "(212) 555-0100", ""},
+          {"Hotel Two", address.substr(1), "(212) 555-0200", ""}}}};
+    const std::vector<std::string> lines = linesOf(formatText(shown));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "HOTELS (hotels)");
+    EXPECT_EQ(lines[3], "Hotel One" + std::string(18, ' ') + address);
+    EXPECT_EQ(lines[4], std::string(55, ' ') + "(212) 555-0100");
+    EXPECT_EQ(lines[5],
+              "Hotel Two" + std::string(18, ' ') + address.substr(1) + " " + "(212) 555-0200");
+}
+
+TEST(TextFormat, LongFieldsGoOnAtTheirColumnWithinEightyColumns) {
+    std::string note;
+    for (int k = 0; k < 30; ++k) note += "word" + std::to_string(k) + " ";
+    const ListingRecord record{std::string(90, 'N'), "a b c d e f g h i j k l m n o p q r s t u",
+                               std::string(30, '5'), note};
+    const std::vector<ListingRecords> shown{{&named("parks"), {record}}};
+    const std::vector<std::string> lines = linesOf(formatText(shown));
+    std::string body;
+    for (std::size_t i = 3; i < lines.size(); ++i) {
+        EXPECT_LE(lines[i].size(), 80u) << lines[i];
+        body += lines[i];
+    }
+    EXPECT_EQ(withoutBlanks(body),
+              withoutBlanks(record.name + record.address + record.phone + record.note));
+    // The name has no blank to break at: 80 characters, the rest on the next line, where the
+    // address follows at column 28; the phone goes on at column 56 of the lines below, 25
+    // characters a line; the note is broken at blanks, indented by two.
+    ASSERT_GE(lines.size(), 9u);
+    EXPECT_EQ(lines[3], std::string(80, 'N'));
+    EXPECT_EQ(lines[4], std::string(10, 'N') + std::string(17, ' ') + record.address);
+    EXPECT_EQ(lines[5], std::string(55, ' ') + std::string(25, '5'));
+    EXPECT_EQ(lines[6], std::string(55, ' ') + std::string(5, '5'));
+    EXPECT_EQ(lines[7].substr(0, 9), "  word0 w");
+    EXPECT_EQ(lines.back().substr(0, 2), "  ");
+    EXPECT_NE(lines.back()[2], ' ');
+}
+
+}  // namespace
+}  // namespace kestrova::testing
