@@ -79,8 +79,11 @@ void errorPause(Runtime& runtime) {
     runtime.screen.lineEnd();
 }
 
+// Keys typed for the program while it ended (during a closing notice, after the key that
+// ended the pause) are dropped, so that none reaches whatever reads the terminal next.
 [[noreturn]] void giveBackAndExit(Runtime& runtime, int status) {
     runtime.present();
+    if (runtime.host().standardInputIsConsole()) runtime.keyboard().discardPending();
     runtime.terminal().release();
     runtime.host().exit(status);
     std::abort();  // a host's exit does not return

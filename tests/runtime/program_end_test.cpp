@@ -136,6 +136,21 @@ TEST(EndProgram, ClosesEverythingAndEndsWithZero) {
     EXPECT_TRUE(rig.host.pauses.empty());
 }
 
+// Keys typed while the program ends are dropped before the terminal is given back, so that the
+// shell never reads them; keys from a file or pipe are left where they are.
+TEST(EndProgram, DiscardsKeysTypedWhileItEnds) {
+    for (const bool inputIsConsole : {true, false}) {
+        SCOPED_TRACE(inputIsConsole);
+        EndRig rig;
+        rig.host.inputIsConsole = inputIsConsole;
+        rig.keyboard.type("echo LEAKED\r");
+        rig.keyboard.pendingCount = 12;
+        EXPECT_EQ(exitStatus([&] { endProgram(rig.runtime); }), 0);
+        EXPECT_EQ(rig.keyboard.discarded, inputIsConsole ? 12u : 0u);
+        EXPECT_EQ(rig.terminal.releases, 1);
+    }
+}
+
 TEST(EndOnBreak, PrintsBreakAfterTheTypedTextAndPauses) {
     EndRig rig;
     rig.keyboard.type("12k");
