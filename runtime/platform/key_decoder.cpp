@@ -133,6 +133,9 @@ constexpr NumberFinalRow numberFinals[] = {
     {'@', ctrlShiftModifier},  // rxvt Ctrl+Shift
 };
 
+constexpr std::uint8_t mouseFinal = 'M';
+constexpr std::size_t mouseReportBytes = 3;
+
 // Final bytes of reports the terminal may send unasked; they are no keys and are dropped.
 constexpr char droppedFinals[] = {
     'I',  // focus in
@@ -238,6 +241,15 @@ Step decodeCsi(std::string_view s, bool decide) {
     if (i >= s.size()) return decide ? Step{i, otherKey, {}} : waitForMore;
 
     const std::uint8_t final = at(s, i);
+    // Mouse reports are no keys and are dropped whole: the old form ESC [ M with three bytes
+    // of button and position, and urxvt's ESC [ b ; x ; y M (SGR's ESC [ < ... is private).
+    if (final == mouseFinal && !privateForm && intermediates == 0) {
+        if (parameterCount > 0) return Step{i + 1, {}, {}};
+        if (s.size() < i + 1 + mouseReportBytes) {
+            return decide ? Step{s.size(), {}, {}} : waitForMore;
+        }
+        return Step{i + 1 + mouseReportBytes, {}, {}};
+    }
     const bool rxvtDollar = final == '$';
     // A byte outside the grammar breaks the sequence off; it is decoded afresh.
     if (!isFinal(final) && !rxvtDollar) return Step{i, otherKey, {}};

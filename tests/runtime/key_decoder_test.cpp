@@ -158,6 +158,26 @@ TEST(KeyDecoderTest, Table) {
     });
 }
 
+// Mouse reports of every form are dropped whole, whatever their bytes, and the keys around
+// them are kept. An old-form report cut off by the timeout is dropped too.
+TEST(KeyDecoderTest, MouseReportsAreDroppedWhole) {
+    const std::vector<Case> cases = {
+        {"1\x1b[M !!2", {b('1'), b('2')}},  // old form: button, column, row + 32
+        {"\x1b[M\x23\xff\xfe"
+         "5",
+         {b('5')}},                                 // positions beyond 95 as bytes over 127
+        {"\x1b[M\x1b[A", {}},                       // the three bytes are taken as they come
+        {"\x1b[<0;12;5M\x1b[<0;12;5mx", {b('x')}},  // SGR press and release
+        {"\x1b[<64;200;100M", {}},                  // SGR wheel
+        {"\x1b[32;12;5Mx", {b('x')}},               // urxvt
+        {"\x1b[M !", {}, 0},                        // cut off
+    };
+    for (const bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8);
+        expectCases(cases, KeyDecoder::Options{.utf8 = utf8});
+    }
+}
+
 // Without UTF-8 each byte above 127 is a Latin-1 character.
 TEST(KeyDecoderTest, Latin1Input) {
     expectCases({{"\xe9\xa0\x80", {k(KeyKind::Byte, 130), k(KeyKind::Byte, 255), other}}},
