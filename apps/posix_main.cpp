@@ -36,6 +36,7 @@ int runPosixProgram(int argc, char** argv, std::string_view moduleName, void (*b
     PosixConsole console;
     PosixFileSystem files;
     PosixProcessHost host(argc, argv);
+    host.lendTerminal(&console);
     runOnPlatform(Platform{console, console, files, host}, moduleName, body);
 }
 

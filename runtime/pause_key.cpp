@@ -31,12 +31,28 @@ constexpr ChildFailure childFailures[] = {
     {ChildOutcome::NoMemory, errorNumber::outOfMemory},
 };
 
+// The interpreter draws on the program's own screen: what it writes goes into the model and
+// stays there, and every frame of it is presented as the program's own.
+class InterpreterScreen : public ChildScreen {
+public:
+    explicit InterpreterScreen(Runtime& runtime) : runtime_(runtime) {}
+    const CellGrid& picture() const override { return runtime_.screen.grid(); }
+    void show(const CellGrid& picture) override {
+        runtime_.screen.takeCells(picture);
+        runtime_.present();
+    }
+
+private:
+    Runtime& runtime_;
+};
+
 }  // namespace
 
 void PauseKey::waitKey() {
     TextScreen& screen = runtime_.screen;
     const std::optional<std::string> interpreter = runtime_.host().environment(interpreterVariable);
-    if (!interpreter) {
+    // An empty COMSPEC names no interpreter.
+    if (!interpreter || interpreter->empty()) {
         // Any key ends the wait, Ctrl+C and the end of redirected input included.
         screen.writeBytes(ownRequest);
         runtime_.readKey();
@@ -44,21 +60,17 @@ void PauseKey::waitKey() {
         return;
     }
 
-    // The interpreter gets the terminal as the user had it, with the cursor where ours is.
+    // The interpreter starts from the screen as it is, with the cursor where ours is.
     runtime_.present();
-    runtime_.terminal().suspend();
+    InterpreterScreen childScreen(runtime_);
     const std::vector<std::string> arguments(std::begin(pauseCommand), std::end(pauseCommand));
-    const ChildOutcome outcome = runtime_.host().runChild(*interpreter, arguments);
-    runtime_.terminal().resume();
+    const ChildOutcome outcome = runtime_.host().runChild(*interpreter, arguments, childScreen);
     for (const ChildFailure& f : childFailures)
         if (outcome == f.outcome) raiseError(f.error);
 
     // Go on from where the interpreter left the cursor; row 25 lies outside the scroll area,
     // so a line end brings it back to row 24.
-    if (const std::optional<Position> cursor = runtime_.terminal().cursorPosition()) {
-        screen.setCursor(*cursor);
-        if (screen.cursor().row == screenRows) screen.lineEnd();
-    }
+    if (screen.cursor().row == screenRows) screen.lineEnd();
 }
 
 }  // namespace kestrova

@@ -243,6 +243,11 @@ void TextScreen::setCursor(Position position) {
                             std::clamp(position.column, 1, pendingWrapColumn)};
 }
 
+void TextScreen::takeCells(const CellGrid& picture) {
+    grid_.cells = picture.cells;
+    setCursor(picture.cursor);
+}
+
 // At start a cursor on row 25 counts as row 24, so the first line end does not leave row 25.
 void TextScreen::takeCursorAtStart(Position position) {
     setCursor(position);

@@ -42,6 +42,8 @@ public:
     // program: a cursor on row 25 counts as row 24 at start (see takeCursorAtStart).
     void setCursor(Position position);
     void takeCursorAtStart(Position position);
+    // Takes the cells and the cursor a child program drew; colours and modes stay.
+    void takeCells(const CellGrid& picture);
 
     // The line editor's insert mode shows a larger cursor.
     void setLargeCursor(bool large) { grid_.largeCursor = large; }

@@ -108,4 +108,12 @@ std::optional<std::uint8_t> cp437FromCodePoint(char32_t codePoint) {
     return std::nullopt;
 }
 
+std::optional<std::uint8_t> cp437FromGlyph(char32_t codePoint) {
+    if (codePoint >= 0x20 && codePoint < 0x7F) return static_cast<std::uint8_t>(codePoint);
+    for (std::size_t b = 1; b < 256; ++b) {
+        if (glyphCodePoints[b] == codePoint) return static_cast<std::uint8_t>(b);
+    }
+    return std::nullopt;
+}
+
 }  // namespace kestrova

@@ -20,4 +20,8 @@ std::string_view cp437Glyph(std::uint8_t byte);
 // never act as a control byte (27, the glyph of which is U+2190, would erase the line).
 std::optional<std::uint8_t> cp437FromCodePoint(char32_t codePoint);
 
+// The byte whose glyph a character shown on a screen is, the picture glyphs of bytes 1-31 and
+// 127 included; nothing for a character that has no place in the code page.
+std::optional<std::uint8_t> cp437FromGlyph(char32_t codePoint);
+
 }  // namespace kestrova

@@ -20,70 +20,19 @@
 #include <iterator>
 #include <string_view>
 
+#include "runtime/platform/size_notice.hpp"
+
 namespace kestrova {
 
 namespace {
 
-// Signals that end the process: the terminal is given back, then the signal does what it
-// would have done.
-constexpr int endingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                 SIGBUS,  SIGFPE, SIGILL, SIGABRT};
-constexpr std::size_t endingSignalCount = std::size(endingSignals);
-// Signals that only wake the key wait: a resize, and a continue after a stop.
-constexpr int wakeSignals[] = {SIGWINCH, SIGCONT};
-constexpr std::size_t wakeSignalCount = std::size(wakeSignals);
-constexpr char resizeNote = 'W';
-constexpr char continueNote = 'C';
-
 constexpr std::string_view cursorReportRequest = "\x1b[6n";
 
-struct SavedTerminal {
-    int fd = -1;
-    termios settings{};
-};
-
-// What the signal handlers read. It is all set before the handlers are installed; afterwards
-// only gRawMode changes, set before raw mode is entered and cleared after it is left.
-SavedTerminal gTerminals[2];
-int gTerminalCount = 0;
-int gDisplayFd = -1;
-int gWakeWriteFd = -1;
-volatile sig_atomic_t gRawMode = 0;
-// Autowrap on, colours reset, the cursor in the terminal's own shape and shown.
-char gRestoreBytes[64];
-std::size_t gRestoreLength = 0;
-struct sigaction gPreviousEnding[endingSignalCount];
-struct sigaction gPreviousWake[wakeSignalCount];
-
-extern "C" void onEndingSignal(int signalNumber) {
-    const int savedErrno = errno;
-    if (gRawMode) {
-        gRawMode = 0;
-        if (gDisplayFd >= 0) {
-            const ssize_t written = write(gDisplayFd, gRestoreBytes, gRestoreLength);
-            static_cast<void>(written);
-        }
-        for (int i = 0; i < gTerminalCount; ++i) {
-            tcsetattr(gTerminals[i].fd, TCSANOW, &gTerminals[i].settings);
-        }
-    }
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(signalNumber, &fallback, nullptr);
-    raise(signalNumber);  // delivered when this handler returns
-    errno = savedErrno;
-}
-
-extern "C" void onWakeSignal(int signalNumber) {
-    const int savedErrno = errno;
-    const char note = signalNumber == SIGCONT ? continueNote : resizeNote;
-    if (gWakeWriteFd >= 0) {
-        const ssize_t written = write(gWakeWriteFd, &note, 1);  // a full pipe already wakes
-        static_cast<void>(written);
-    }
-    errno = savedErrno;
-}
+// Modes a program that ended badly may have left on, which would turn clicks and pastes into
+// typed text: every mouse report (X10, normal, button, any-event, UTF-8, SGR, urxvt) and
+// bracketed paste.
+constexpr std::string_view inputModesOff =
+    "\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?2004l";
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -183,32 +132,36 @@ PosixConsole::PosixConsole()
     }
     inputIsTerminal_ = isatty(STDIN_FILENO);
 
-    std::string restore = "\x1b[?7h\x1b[0m";
-    if (options_.cursorShape) restore += "\x1b[0 q";
-    restore += "\x1b[?25h";
-    gRestoreLength = std::min(restore.size(), sizeof gRestoreBytes);
-    std::memcpy(gRestoreBytes, restore.data(), gRestoreLength);
+    restoreBytes_ = "\x1b[?7h\x1b[0m";
+    if (options_.cursorShape) restoreBytes_ += "\x1b[0 q";
+    restoreBytes_ += "\x1b[?25h";
 
-    gTerminalCount = 0;
-    auto keep = [](int fd) {
+    terminal_signals::Restore restore;
+    auto keep = [&](int fd) {
         termios settings{};
-        if (tcgetattr(fd, &settings) == 0) gTerminals[gTerminalCount++] = {fd, settings};
+        if (tcgetattr(fd, &settings) != 0) return;
+        restore.terminalFds[restore.terminalCount] = fd;
+        restore.settings[restore.terminalCount] = settings;
+        ++restore.terminalCount;
     };
     if (displayFd_ >= 0) keep(displayFd_);
     if (inputIsTerminal_ && (displayFd_ < 0 || !sameDevice(STDIN_FILENO, displayFd_))) {
         keep(STDIN_FILENO);
     }
-    gDisplayFd = displayFd_;
+    restore.displayFd = displayFd_;
+    restore.inputFd = inputIsTerminal_ ? STDIN_FILENO : -1;
+    terminals_ = restore;
+    terminal_signals::setRestore(restore, restoreBytes_);
 
-    if (displayFd_ >= 0 || gTerminalCount > 0) {
+    if (displayFd_ >= 0 || terminals_.terminalCount > 0) {
         int wake[2];
         if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
             wakeReadFd_ = wake[0];
             wakeWriteFd_ = wake[1];
-            gWakeWriteFd = wakeWriteFd_;
         }
         installHandlers();
         enterRawMode();
+        if (displayFd_ >= 0) writeAll(displayFd_, inputModesOff);
     }
     measureWindow();
 }
@@ -216,33 +169,13 @@ PosixConsole::PosixConsole()
 PosixConsole::~PosixConsole() { release(); }
 
 void PosixConsole::installHandlers() {
-    struct sigaction ending {};
-    ending.sa_handler = onEndingSignal;
-    sigemptyset(&ending.sa_mask);
-    for (std::size_t i = 0; i < endingSignalCount; ++i) {
-        sigaction(endingSignals[i], nullptr, &gPreviousEnding[i]);
-        // A signal the process was started with ignored (nohup, a background job) stays so.
-        if (gPreviousEnding[i].sa_handler == SIG_IGN) continue;
-        sigaction(endingSignals[i], &ending, nullptr);
-    }
-    struct sigaction wake {};
-    wake.sa_handler = onWakeSignal;
-    sigemptyset(&wake.sa_mask);
-    wake.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < wakeSignalCount; ++i) {
-        sigaction(wakeSignals[i], &wake, &gPreviousWake[i]);
-    }
+    terminal_signals::install(wakeWriteFd_);
     handlersInstalled_ = true;
 }
 
 void PosixConsole::restoreHandlers() {
     if (!handlersInstalled_) return;
-    for (std::size_t i = 0; i < endingSignalCount; ++i) {
-        sigaction(endingSignals[i], &gPreviousEnding[i], nullptr);
-    }
-    for (std::size_t i = 0; i < wakeSignalCount; ++i) {
-        sigaction(wakeSignals[i], &gPreviousWake[i], nullptr);
-    }
+    terminal_signals::uninstall();
     handlersInstalled_ = false;
 }
 
@@ -250,9 +183,9 @@ void PosixConsole::restoreHandlers() {
 // no CR translation (Enter stays 13, line feed stays 10), no output processing (the encoder's
 // line feeds only move down).
 void PosixConsole::enterRawMode() {
-    gRawMode = 1;
-    for (int i = 0; i < gTerminalCount; ++i) {
-        termios raw = gTerminals[i].settings;
+    terminal_signals::setRaw(true);
+    for (int i = 0; i < terminals_.terminalCount; ++i) {
+        termios raw = terminals_.settings[i];
         raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
         raw.c_oflag &= ~OPOST;
         raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -260,15 +193,17 @@ void PosixConsole::enterRawMode() {
         raw.c_cflag |= CS8;
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        setTerminal(gTerminals[i].fd, raw);
+        setTerminal(terminals_.terminalFds[i], raw);
     }
 }
 
 void PosixConsole::leaveRawMode() {
-    if (!gRawMode) return;
-    if (displayFd_ >= 0) writeAll(displayFd_, std::string_view(gRestoreBytes, gRestoreLength));
-    for (int i = 0; i < gTerminalCount; ++i) setTerminal(gTerminals[i].fd, gTerminals[i].settings);
-    gRawMode = 0;
+    if (!terminal_signals::isRaw()) return;
+    if (displayFd_ >= 0) writeAll(displayFd_, restoreBytes_);
+    for (int i = 0; i < terminals_.terminalCount; ++i) {
+        setTerminal(terminals_.terminalFds[i], terminals_.settings[i]);
+    }
+    terminal_signals::setRaw(false);
 }
 
 void PosixConsole::measureWindow() {
@@ -290,9 +225,13 @@ void PosixConsole::writeFrame(const std::string& bytes) {
 void PosixConsole::repaint() {
     if (displayFd_ < 0) return;
     if (windowTooSmall_) {
-        writeFrame(encoder_.notice("Please make the window at least 80 by 25 (it is " +
-                                   std::to_string(windowColumns_) + " by " +
-                                   std::to_string(windowRows_) + ")."));
+        std::string notice = encoder_.notice("");
+        int row = 1;
+        for (const std::string& line : sizeNoticeLines(windowColumns_, windowRows_)) {
+            notice += "\x1b[" + std::to_string(row++) + ";1H" + line;
+        }
+        notice += "\x1b[H";
+        writeFrame(notice);
         noticeShown_ = true;
         return;
     }
@@ -308,8 +247,8 @@ void PosixConsole::takeSignals(bool repaintNow) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         for (ssize_t i = 0; i < n; ++i) {
-            resized = resized || notes[i] == resizeNote;
-            continued = continued || notes[i] == continueNote;
+            resized = resized || notes[i] == terminal_signals::resizeNote;
+            continued = continued || notes[i] == terminal_signals::continueNote;
         }
     }
     if ((!resized && !continued) || suspended_ || released_) return;
@@ -377,7 +316,7 @@ void PosixConsole::suspend() {
 void PosixConsole::resume() {
     if (released_ || !suspended_) return;
     suspended_ = false;
-    if (displayFd_ >= 0 || gTerminalCount > 0) enterRawMode();
+    if (displayFd_ >= 0 || terminals_.terminalCount > 0) enterRawMode();
     measureWindow();
     encoder_.invalidate();
     noticeShown_ = false;
@@ -388,13 +327,12 @@ void PosixConsole::release() {
     released_ = true;
     if (!suspended_) leaveRawMode();
     restoreHandlers();
-    gWakeWriteFd = -1;
     for (int* fd : {&wakeReadFd_, &wakeWriteFd_}) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }
-    gDisplayFd = -1;
-    gTerminalCount = 0;
+    terminal_signals::setRestore(terminal_signals::Restore{}, {});
+    terminals_.terminalCount = 0;
     if (ownsDisplayFd_) close(displayFd_);
     displayFd_ = -1;
 }
@@ -430,7 +368,9 @@ void PosixConsole::readInput(int fd, KeyDecoder& decoder) {
 
 void PosixConsole::waitForInput() {
     const int timeoutMs = inputIsTerminal_ ? decoder_.msUntilTimeout().value_or(-1) : -1;
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeReadFd_, POLLIN, 0}};
+    // While keys are held only a hang-up of the input is looked at.
+    const short inputEvents = keysHeld() ? 0 : POLLIN;
+    pollfd fds[2] = {{STDIN_FILENO, inputEvents, 0}, {wakeReadFd_, POLLIN, 0}};
     const nfds_t count = wakeReadFd_ >= 0 ? 2 : 1;
     const long long start = nowMs();
     const int ready = poll(fds, count, timeoutMs);
@@ -450,15 +390,30 @@ void PosixConsole::waitForInput() {
     }
 }
 
+bool PosixConsole::lendsPseudoTerminal() const {
+    return displayFd_ == STDOUT_FILENO && inputIsTerminal_ && terminals_.terminalCount > 0 &&
+           !suspended_ && !released_;
+}
+
+int PosixConsole::keyInput() const { return keysHeld() ? -1 : STDIN_FILENO; }
+
+// Typed keys wait while the window is too small: the user cannot see what they answer.
+bool PosixConsole::keysHeld() const {
+    return windowTooSmall_ && inputIsTerminal_ && wakeReadFd_ >= 0 && !suspended_ && !released_;
+}
+
 Key PosixConsole::nextKey() {
     for (;;) {
-        if (std::optional<Key> key = takeBufferedKey()) return *key;
+        if (!keysHeld()) {
+            if (std::optional<Key> key = takeBufferedKey()) return *key;
+        }
         if (inputEnded_) return Key{KeyKind::EndOfInput, 0};
         waitForInput();
     }
 }
 
 bool PosixConsole::keyPending() {
+    if (keysHeld()) return false;
     if (inputIsTerminal_) return decoder_.pendingKeys() > 0;
     return inputPosition_ < inputLength_;
 }

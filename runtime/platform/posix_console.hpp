@@ -11,11 +11,13 @@
 #include "runtime/platform/frame_encoder.hpp"
 #include "runtime/platform/key_decoder.hpp"
 #include "runtime/platform/keyboard.hpp"
+#include "runtime/platform/posix_child_terminal.hpp"
+#include "runtime/platform/posix_signals.hpp"
 #include "runtime/platform/terminal.hpp"
 
 namespace kestrova {
 
-class PosixConsole : public Terminal, public Keyboard {
+class PosixConsole : public Terminal, public Keyboard, public ChildTerminalOwner {
 public:
     // Finds the terminal to draw on (standard output when it is one, else /dev/tty, else
     // none), puts it in raw mode and installs the handlers that give it back on a signal.
@@ -44,6 +46,16 @@ public:
     void discardPending() override;
     bool keyPending() override;
 
+    // ChildTerminalOwner: a child of the key wait runs on a pseudo-terminal when both the
+    // keys and the screen are the terminal's. Keys go to it as typed, except while the window
+    // is too small.
+    bool lendsPseudoTerminal() const override;
+    const termios& settingsAtStart() const override { return terminals_.settings[0]; }
+    bool writesUtf8() const override { return options_.utf8; }
+    int keyInput() const override;
+    int wakeInput() const override { return wakeReadFd_; }
+    void takeWake() override { takeSignals(true); }
+
     // Whether there is a terminal to draw on, and whether keys come from one.
     bool hasDisplay() const { return displayFd_ >= 0; }
     bool inputIsTerminal() const { return inputIsTerminal_; }
@@ -62,12 +74,15 @@ private:
     void writeFrame(const std::string& bytes);
     std::optional<Key> takeBufferedKey();
     void waitForInput();
+    bool keysHeld() const;
     void readInput(int fd, KeyDecoder& decoder);
 
     int displayFd_ = -1;
     bool ownsDisplayFd_ = false;
     bool inputIsTerminal_ = false;
-    int wakeReadFd_ = -1;  // the self-pipe the SIGWINCH and SIGCONT handlers write to
+    terminal_signals::Restore terminals_;  // the terminals and the settings found at start
+    std::string restoreBytes_;             // undo the modes the frames set
+    int wakeReadFd_ = -1;                  // the self-pipe the signal handlers write to
     int wakeWriteFd_ = -1;
     bool handlersInstalled_ = false;
     bool suspended_ = false;

@@ -114,7 +114,8 @@ void PosixProcessHost::writeStandardOutput(std::string_view bytes) {
 }
 
 ChildOutcome PosixProcessHost::runChild(const std::string& program,
-                                        const std::vector<std::string>& arguments) {
+                                        const std::vector<std::string>& arguments,
+                                        ChildScreen& screen) {
     std::vector<char*> argv;
     try {
         argv.reserve(arguments.size() + 2);
@@ -126,8 +127,17 @@ ChildOutcome PosixProcessHost::runChild(const std::string& program,
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    if (terminal_ != nullptr && terminal_->lendsPseudoTerminal()) {
+        return runOnPseudoTerminal(*terminal_, program, argv.data(), environ, screen);
+    }
+    // The child has the terminal as the user had it, with the cursor where ours is.
+    if (terminal_ != nullptr) terminal_->suspend();
+
     posix_spawnattr_t attributes;
-    if (const int error = posix_spawnattr_init(&attributes); error != 0) return outcomeOf(error);
+    if (const int error = posix_spawnattr_init(&attributes); error != 0) {
+        if (terminal_ != nullptr) terminal_->resume();
+        return outcomeOf(error);
+    }
     sigset_t defaults;
     sigemptyset(&defaults);
     for (int s : childDefaultSignals) sigaddset(&defaults, s);
@@ -156,6 +166,16 @@ ChildOutcome PosixProcessHost::runChild(const std::string& program,
         }
     }
     posix_spawnattr_destroy(&attributes);
+    if (terminal_ != nullptr) {
+        terminal_->resume();
+        const std::optional<Position> cursor =
+            outcome == ChildOutcome::Ran ? terminal_->cursorPosition() : std::nullopt;
+        if (cursor) {
+            CellGrid picture = screen.picture();
+            picture.cursor = *cursor;
+            screen.show(picture);
+        }
+    }
     return outcome;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/platform/posix_child_terminal.hpp"
 #include "runtime/platform/process_host.hpp"
 
 namespace kestrova {
@@ -24,10 +25,14 @@ public:
     // ending the process.
     void writeStandardOutput(std::string_view bytes) override;
     // SIGINT, SIGQUIT, SIGPIPE, SIGTERM and SIGHUP start at their defaults in the child, with
-    // no signal blocked; this process ignores SIGINT and SIGQUIT until the child has ended,
-    // then has its own handling back.
-    ChildOutcome runChild(const std::string& program,
-                          const std::vector<std::string>& arguments) override;
+    // no signal blocked. Where the terminal lends one, the child runs on a pseudo-terminal of
+    // the program's own and draws into `screen`; otherwise it uses the terminal directly (this
+    // process then ignores SIGINT and SIGQUIT until the child has ended) and only its cursor
+    // is taken back.
+    ChildOutcome runChild(const std::string& program, const std::vector<std::string>& arguments,
+                          ChildScreen& screen) override;
+    // The terminal children are run on; none: they share the process's own streams.
+    void lendTerminal(ChildTerminalOwner* owner) { terminal_ = owner; }
     Refusal replaceWith(const std::string& hostPath) override;
     void pauseMs(int milliseconds) override;
     [[noreturn]] void exit(int status) override;
@@ -35,6 +40,7 @@ public:
 private:
     int argc_;
     char** argv_;
+    ChildTerminalOwner* terminal_ = nullptr;
 };
 
 }  // namespace kestrova

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/platform/cell_grid.hpp"
 #include "runtime/platform/refusal.hpp"
 
 namespace kestrova {
@@ -15,6 +16,16 @@ enum class ChildOutcome {
     Ran,         // started and waited for; its status is not looked at
     NotStarted,  // missing, not executable, or refused
     NoMemory,    // the system had no memory to start it
+};
+
+// The program's screen as a child program run for it sees it.
+class ChildScreen {
+public:
+    virtual ~ChildScreen() = default;
+    // What the child starts from: the cells and the cursor shown now.
+    virtual const CellGrid& picture() const = 0;
+    // The child has drawn: its cells and cursor become the screen's, and are shown.
+    virtual void show(const CellGrid& picture) = 0;
 };
 
 class ProcessHost {
@@ -31,9 +42,12 @@ public:
     virtual void writeStandardOutput(std::string_view bytes) = 0;
 
     // Starts `program` with `arguments` (argv[1] onwards) and the program's environment and
-    // waits for it. While it runs, SIGINT and SIGQUIT are the child's alone.
+    // waits for it. The child draws on `screen`: it starts from its picture and cursor, and
+    // what it writes is shown through it as it comes, cell by cell, and stays there; the keys
+    // typed meanwhile are the child's.
     virtual ChildOutcome runChild(const std::string& program,
-                                  const std::vector<std::string>& arguments) = 0;
+                                  const std::vector<std::string>& arguments,
+                                  ChildScreen& screen) = 0;
 
     // Replaces the process by the program at the host path, with the running program's own
     // arguments (argv[1] onwards) and environment; argv[0] is the host path. Returns only on

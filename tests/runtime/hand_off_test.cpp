@@ -166,6 +166,13 @@ TEST_F(HandOff, AMissingProgramIsAFatalErrorOfTheRunningOne) {
     EXPECT_EQ(second.output, first.output);  // the same address every run
 }
 
+// A screen for children that draw nothing on it.
+struct BlankScreen : ChildScreen {
+    const CellGrid& picture() const override { return grid; }
+    void show(const CellGrid& picture) override { grid = picture; }
+    CellGrid grid{};
+};
+
 volatile sig_atomic_t gInterrupts = 0;
 void countInterrupt(int) { gInterrupts = gInterrupts + 1; }
 
@@ -176,8 +183,9 @@ TEST(ProcessHostChild, SignalsBelongToTheChildWhileItRuns) {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const fs::path dir = pattern;
     PosixProcessHost host(0, nullptr);
+    BlankScreen screen;
     const auto shell = [&](const std::string& script) {
-        return host.runChild("/bin/sh", {"-c", script});
+        return host.runChild("/bin/sh", {"-c", script}, screen);
     };
 
     struct sigaction counting {
@@ -221,9 +229,11 @@ TEST(ProcessHostChild, SignalsBelongToTheChildWhileItRuns) {
 
 TEST(ProcessHostChild, AProgramThatCannotBeStartedIsNotStarted) {
     PosixProcessHost host(0, nullptr);
-    EXPECT_EQ(host.runChild("/nonexistent/COMMAND.COM", {"/C", "PAUSE"}), ChildOutcome::NotStarted);
-    EXPECT_EQ(host.runChild("/", {}), ChildOutcome::NotStarted);
-    EXPECT_EQ(host.runChild("/etc/passwd", {}), ChildOutcome::NotStarted);
+    BlankScreen screen;
+    EXPECT_EQ(host.runChild("/nonexistent/COMMAND.COM", {"/C", "PAUSE"}, screen),
+              ChildOutcome::NotStarted);
+    EXPECT_EQ(host.runChild("/", {}, screen), ChildOutcome::NotStarted);
+    EXPECT_EQ(host.runChild("/etc/passwd", {}, screen), ChildOutcome::NotStarted);
 }
 
 // A replacement the host refuses returns, with the kind of refusal; the process goes on.

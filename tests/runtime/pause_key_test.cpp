@@ -19,17 +19,24 @@ std::string padded(std::string_view text) {
     return row;
 }
 
-TEST(PauseKey, RunsTheInterpreterWithPauseAndTakesItsCursor) {
+// The interpreter starts from the screen as presented, draws into the model (what it writes
+// stays), and the program goes on from its cursor.
+TEST(PauseKey, RunsTheInterpreterWithPauseOnTheProgramsScreen) {
     Rig rig;
     rig.host.env["COMSPEC"] = "/opt/shell/cmd";
     rig.screen().locate(10, 5);
     rig.screen().writeBytes("page");
-    bool presentedAndSuspended = false;
-    rig.host.whileChildRuns = [&] {
-        presentedAndSuspended = rig.terminal.frames > 0 && rig.terminal.suspensions == 1 &&
-                                rig.terminal.resumptions == 0 &&
-                                rig.terminal.shown.cursor == (Position{10, 9});
-        rig.terminal.reportedCursor = Position{12, 31};
+    bool presentedFirst = false;
+    rig.host.childDraws = [&](ChildScreen& childScreen) {
+        presentedFirst = rig.terminal.shown == rig.screen().grid() &&
+                         childScreen.picture().cursor == (Position{10, 9});
+        CellGrid drawn = childScreen.picture();
+        drawn.at(12, 1) = Cell{'C', 0x07};
+        drawn.cursor = Position{12, 31};
+        const int framesBefore = rig.terminal.frames;
+        childScreen.show(drawn);
+        EXPECT_EQ(rig.terminal.frames, framesBefore + 1);
+        EXPECT_EQ(rig.terminal.shown, drawn);
     };
 
     rig.runtime.pause.waitKey();
@@ -37,10 +44,10 @@ TEST(PauseKey, RunsTheInterpreterWithPauseAndTakesItsCursor) {
     ASSERT_EQ(rig.host.children.size(), 1u);
     EXPECT_EQ(rig.host.children[0].program, "/opt/shell/cmd");
     EXPECT_EQ(rig.host.children[0].arguments, (std::vector<std::string>{"/C", "PAUSE"}));
-    EXPECT_TRUE(presentedAndSuspended);
-    EXPECT_EQ(rig.terminal.resumptions, 1);
+    EXPECT_TRUE(presentedFirst);
     EXPECT_EQ(rig.screen().cursor(), (Position{12, 31}));
-    EXPECT_EQ(rig.screen().rowText(10), padded("    page"));  // the model keeps its cells
+    EXPECT_EQ(rig.screen().rowText(10), padded("    page"));
+    EXPECT_EQ(rig.screen().rowText(12), padded("C"));  // what the child wrote stays
 }
 
 // Left on row 25, the cursor comes back to row 24 by a line end, which scrolls rows 1-24.
@@ -50,7 +57,11 @@ TEST(PauseKey, CursorLeftOnRow25EndsTheLine) {
     rig.screen().locate(24, 1);
     rig.screen().writeBytes("last row");
     rig.screen().setColor(14, 1);
-    rig.host.whileChildRuns = [&] { rig.terminal.reportedCursor = Position{25, 40}; };
+    rig.host.childDraws = [&](ChildScreen& childScreen) {
+        CellGrid drawn = childScreen.picture();
+        drawn.cursor = Position{25, 40};
+        childScreen.show(drawn);
+    };
 
     rig.runtime.pause.waitKey();
 
@@ -60,7 +71,7 @@ TEST(PauseKey, CursorLeftOnRow25EndsTheLine) {
     EXPECT_EQ(rig.screen().background(), 1);
 }
 
-TEST(PauseKey, UnknownCursorKeepsTheModelsCursor) {
+TEST(PauseKey, AChildThatDrawsNothingKeepsTheModelsCursor) {
     Rig rig;
     rig.host.env["COMSPEC"] = "/bin/cmd";
     rig.screen().locate(7, 3);
@@ -83,13 +94,10 @@ TEST(PauseKey, InterpreterThatCannotStartRaises) {
         } catch (const RunTimeError& error) {
             EXPECT_EQ(error.number, c.error);
         }
-        // The terminal is ours again before the error is reported.
-        EXPECT_EQ(rig.terminal.suspensions, 1);
-        EXPECT_EQ(rig.terminal.resumptions, 1);
     }
 }
 
-// Without COMSPEC: the request line in the current colours, one key of any kind, a line end.
+// Without COMSPEC, or with COMSPEC empty: the request line in the current colours, one key of any kind, a line end.
 TEST(PauseKey, OwnWaitWithoutInterpreter) {
     const std::vector<Key> keys = {{KeyKind::Byte, 'x'},
                                    {KeyKind::Enter},
@@ -97,22 +105,25 @@ TEST(PauseKey, OwnWaitWithoutInterpreter) {
                                    {KeyKind::Byte, 3},
                                    {KeyKind::EndOfInput}};
     for (const Key& key : keys) {
-        SCOPED_TRACE(static_cast<int>(key.kind));
-        Rig rig;
-        rig.screen().setColor(14, 0);
-        rig.screen().locate(20, 1);
-        rig.keyboard.press(key);
-        rig.keyboard.type("next");
-        std::string shownAtTheKey;
-        rig.keyboard.beforeKey = [&] { shownAtTheKey = rig.screen().rowText(20); };
+        for (const bool emptyComspec : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << static_cast<int>(key.kind) << emptyComspec);
+            Rig rig;
+            if (emptyComspec) rig.host.env["COMSPEC"] = "";
+            rig.screen().setColor(14, 0);
+            rig.screen().locate(20, 1);
+            rig.keyboard.press(key);
+            rig.keyboard.type("next");
+            std::string shownAtTheKey;
+            rig.keyboard.beforeKey = [&] { shownAtTheKey = rig.screen().rowText(20); };
 
-        rig.runtime.pause.waitKey();
+            rig.runtime.pause.waitKey();
 
-        EXPECT_TRUE(rig.host.children.empty());
-        EXPECT_EQ(shownAtTheKey, padded("Press any key to continue . . ."));
-        EXPECT_EQ(rig.screen().attr(20, 1), 0x0E);
-        EXPECT_EQ(rig.screen().cursor(), (Position{21, 1}));
-        EXPECT_EQ(rig.keyboard.script.size(), 4u);  // one key taken
+            EXPECT_TRUE(rig.host.children.empty());
+            EXPECT_EQ(shownAtTheKey, padded("Press any key to continue . . ."));
+            EXPECT_EQ(rig.screen().attr(20, 1), 0x0E);
+            EXPECT_EQ(rig.screen().cursor(), (Position{21, 1}));
+            EXPECT_EQ(rig.keyboard.script.size(), 4u);  // one key taken
+        }
     }
 }
 

@@ -86,9 +86,12 @@ std::optional<std::string> RecordingHost::environment(std::string_view name) {
 }
 
 ChildOutcome RecordingHost::runChild(const std::string& program,
-                                     const std::vector<std::string>& arguments) {
+                                     const std::vector<std::string>& arguments,
+                                     ChildScreen& screen) {
     children.push_back(Child{program, arguments});
-    if (childOutcome == ChildOutcome::Ran && whileChildRuns) whileChildRuns();
+    if (childOutcome != ChildOutcome::Ran) return childOutcome;
+    if (whileChildRuns) whileChildRuns();
+    if (childDraws) childDraws(screen);
     return childOutcome;
 }
 

@@ -92,8 +92,8 @@ public:
     bool standardInputIsConsole() override { return inputIsConsole; }
     bool standardOutputIsConsole() override { return outputIsConsole; }
     void writeStandardOutput(std::string_view bytes) override { output += bytes; }
-    ChildOutcome runChild(const std::string& program,
-                          const std::vector<std::string>& arguments) override;
+    ChildOutcome runChild(const std::string& program, const std::vector<std::string>& arguments,
+                          ChildScreen& screen) override;
     Refusal replaceWith(const std::string& hostPath) override;
     void pauseMs(int milliseconds) override { pauses.push_back(milliseconds); }
     [[noreturn]] void exit(int status) override { throw ProcessEnded{status}; }
@@ -107,7 +107,9 @@ public:
     };
     std::vector<Child> children;
     ChildOutcome childOutcome = ChildOutcome::Ran;
-    std::function<void()> whileChildRuns;  // what the child does (e.g. moves the cursor)
+    std::function<void()> whileChildRuns;  // what the child does, seen from outside
+    // What the child draws, on the screen it was given (after whileChildRuns).
+    std::function<void(ChildScreen&)> childDraws;
     // Unset: the replacement succeeds (throws ProcessReplaced).
     std::optional<Refusal> replaceRefusal;
     std::vector<int> pauses;

@@ -1,0 +1,52 @@
+// The process's signal handling while it owns a terminal: one table of the signals that end
+// the process, the stops of job control and the wake-ups. An ending signal hangs up and reaps
+// a child running on the program's pseudo-terminal, discards typed keys, gives the terminal
+// back (settings, autowrap, colours, cursor shape and visibility) and then takes its default
+// action; a stop gives the terminal back and then stops; a continue and a resize are noted on
+// the wake pipe for the program to act on.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string_view>
+
+namespace kestrova::terminal_signals {
+
+// Notes the handlers write to the wake pipe.
+inline constexpr char resizeNote = 'W';
+inline constexpr char continueNote = 'C';
+
+inline constexpr int maxTerminals = 2;
+
+// What the handlers give back. Set before install(); the handlers only read it.
+struct Restore {
+    int displayFd = -1;  // where restoreBytes go; -1: nowhere
+    int inputFd = -1;    // the terminal keys are typed on, flushed at the end; -1: none
+    int terminalFds[maxTerminals] = {-1, -1};
+    termios settings[maxTerminals]{};
+    int terminalCount = 0;
+};
+
+// Takes the state to give back and the bytes that undo the modes the program sets.
+void setRestore(const Restore& restore, std::string_view restoreBytes);
+// Installs the handlers; wakeFd is the write end of the wake pipe (or -1). A signal the
+// process was started with ignored (nohup, a job started in the background) stays ignored.
+void install(int wakeFd);
+// Puts back the handlers that were there before install().
+void uninstall();
+
+// Whether the terminal is in the program's mode now (what the handlers must undo).
+void setRaw(bool raw);
+bool isRaw();
+
+// A child running on the program's pseudo-terminal, in a session of its own: an ending signal
+// hangs it up (master closed, SIGHUP to its process group) and reaps it before the terminal is
+// given back. pid 0 when there is none.
+void setChild(pid_t pid, int masterFd);
+// Hangs up and reaps the child: closes masterFd, sends SIGHUP and SIGCONT to its process group,
+// waits up to hangUpGraceMs for it to end, then kills it. Async-signal-safe.
+void hangUpAndReap(pid_t pid, int masterFd);
+inline constexpr int hangUpGraceMs = 1000;
+
+}  // namespace kestrova::terminal_signals
