@@ -477,6 +477,292 @@ class HandOffTest(FaultTest):
         self.assert_report_then_end(session, "File not found", 53, "VELB    ")
 
 
+# Every other signal whose default action ends the process; SIGPOLL is SIGIO on Linux.
+ENDING_SIGNALS = tuple(getattr(signal, name) for name in (
+    "SIGPIPE", "SIGALRM", "SIGUSR1", "SIGUSR2", "SIGVTALRM", "SIGPROF", "SIGXCPU", "SIGXFSZ",
+    "SIGTRAP", "SIGSYS", "SIGIO", "SIGSTKFLT", "SIGPWR", "SIGQUIT", "SIGABRT", "SIGBUS",
+    "SIGFPE", "SIGILL") if hasattr(signal, name)) + (signal.SIGRTMIN, signal.SIGRTMAX)
+CURSOR_SHAPE = re.compile(rb"\x1b\[(\d*) q")
+CLOSING_NOTICE = "Thank you"
+
+
+def pane_settings(session):
+    """The pane terminal's settings now, as `stty -g` prints them."""
+    tty = session.tmux_run("display", "-p", "-t", session.target, "#{pane_tty}").strip()
+    with open(tty) as terminal:
+        return subprocess.run(["stty", "-g"], stdin=terminal, stdout=subprocess.PIPE,
+                              text=True, check=True).stdout.strip()
+
+
+def pane_flags(session, *names):
+    out = session.tmux_run("display", "-p", "-t", session.target,
+                           " ".join("#{%s}" % n for n in names))
+    return dict(zip(names, (int(v) for v in out.split())))
+
+
+def last_cursor_shape(output):
+    """The cursor shape the output set last (b"0" is the terminal's own), or None."""
+    shapes = CURSOR_SHAPE.findall(output)
+    return shapes[-1] if shapes else None
+
+
+def process_alive(pid):
+    """Whether the process exists and has not ended (a zombie has ended)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def processes_in_session(sid):
+    pids = []
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            try:
+                with open("/proc/%s/stat" % name) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[3]) == sid and fields[0] != "Z":
+                pids.append(int(name))
+    return pids
+
+
+def wait_until(predicate, what, timeout=None):
+    deadline = time.monotonic() + (timeout or kt.TIMEOUT)
+    while not predicate():
+        if time.monotonic() > deadline:
+            raise AssertionError("%s within %.0f s" % (what, timeout or kt.TIMEOUT))
+        time.sleep(kt.POLL)
+
+
+def write_script(path, body):
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + body)
+    os.chmod(path, 0o755)
+    return path
+
+
+class EverySignalTest(FaultTest):
+
+    def test_every_ending_signal_gives_the_terminal_back(self):
+        # In the insert mode of the line editor (the large cursor), so that each signal has the
+        # cursor shape, autowrap, colours and settings to give back.
+        for sig in ENDING_SIGNALS:
+            with self.subTest(signal=sig.name):
+                session, _ = self.start_vela(self.work())
+                session.record_output()
+                session.keys("IC")
+                session.type("1")
+                session.wait_for_text(PROMPT + "1", row=21)
+                self.assertEqual(last_cursor_shape(session.output()), b"1")
+                session.kill(sig)
+                self.assert_ended(session, 128 + sig)
+                self.assertEqual(last_cursor_shape(session.output()), b"0")
+                session.close()
+
+    def test_stop_and_continue_from_an_interactive_shell(self):
+        # Stopped from outside in an interactive shell's job, for each stop signal: the shell
+        # gets the terminal as it was (autowrap, the cursor shown in its own shape; the shell
+        # puts its own settings back itself); continued, the guide has raw mode again and
+        # repaints the whole screen as it was.
+        work = self.work()
+        session = self.start(["bash", "--norc", "--noprofile", "-i"], cwd=work,
+                             env={"PS1": "$ "}, end_marker="#")
+        session.wait_for_text("$")
+        session.record_output()
+        for sig in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU):
+            with self.subTest(signal=sig.name):
+                session.type("clear; stty -g > before; ./vela")
+                session.keys("Enter")
+                wait_main_menu(session)
+                with open(os.path.join(work, "before")) as f:
+                    before = f.read().strip()
+                children = _children(session.pid)
+                self.assertEqual(len(children), 1)
+                session.keys("IC")
+                session.type("1")
+                typed = session.wait_for_text(PROMPT + "1", row=21)
+                self.assertEqual(last_cursor_shape(session.output()), b"1")
+                os.kill(children[0], sig)
+                screen = session.wait_for_text("Stopped")
+                self.assertTrue(screen.autowrap, "autowrap is left off")
+                self.assertTrue(screen.cursor_visible)
+                self.assertEqual(last_cursor_shape(session.output()), b"0")
+                # A command line longer than the window wraps onto the next row.
+                row = screen.cursor[0]
+                session.type("echo " + "w" * 90)
+                session.wait_for_text("w" * 5, row=row + 1)
+                session.keys("C-u")
+                answer(session, "fg")
+                screen = session.wait_for(lambda s: s.cursor == typed.cursor and
+                                          s.text(21, 32).startswith(PROMPT + "1"),
+                                          "the prompt again")
+                kt.assert_picture(screen, picture_of(typed))
+                self.assertEqual(last_cursor_shape(session.output()), b"1")
+                self.assertNotEqual(pane_settings(session), before)
+                session.keys("Escape")
+                answer(session, "14")
+                session.wait_for_text("EXIT MENU")
+                answer(session, "1")
+                screen = session.wait_for(lambda s: s.text(s.cursor[0]).startswith("$"),
+                                          "the shell's prompt")
+                self.assertTrue(screen.autowrap)
+        answer(session, "exit")
+        self.assertEqual(session.wait_exit(), 0)
+
+
+def _children(pid):
+    return [int(p) for p in os.listdir("/proc") if p.isdigit() and _parent(int(p)) == pid]
+
+
+def _parent(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return int(f.read().rsplit(")", 1)[1].split()[1])
+    except OSError:
+        return None
+
+
+class KeyWaitChildTest(FaultTest):
+
+    def test_what_the_child_writes_stays_and_the_next_report_follows_it(self):
+        # velb with vela missing: after the last key wait the hand-off fails, and its report
+        # is the next thing the guide prints.
+        work = self.work(leave_out=["vela"])
+        record = os.path.join(work, "started")
+        interpreter = write_script(os.path.join(work, "wait.sh"),
+                                   "printf '%%s|%%s|%%s\\n' \"$*\" \"$PWD\" \"$KESTROVA_MARK\" >> %s\n"
+                                   "printf '\\033[3;10HCHILD WAS HERE'\n" % shlex.quote(record))
+        session = self.start([os.path.join(work, "velb")], cwd=work, end_marker="#",
+                             env={"COMSPEC": interpreter, "KESTROVA_MARK": "kept"})
+        screen = wait_report(session, "File not found", "VELB    ")
+        kt.assert_text(screen, 3, 10, "CHILD WAS HERE")
+        row = report_row(screen, "File not found", "VELB    ")
+        self.assertEqual(row, 4, screen.dump())  # one line end after where the child left it
+        with open(record) as f:
+            self.assertEqual(f.read(), ("/C PAUSE|%s|kept\n" % work) * MUSEUM_PAGES)
+        session.type("x")
+        self.assert_ended(session, 53)
+
+    def test_a_child_that_reads_a_key_ends_with_the_guide(self):
+        work = self.work()
+        pid_file = os.path.join(work, "child.pid")
+        interpreter = write_script(os.path.join(work, "wait.sh"),
+                                   "echo $$ > %s\n"
+                                   "stty raw -echo\n"
+                                   "printf '\\033[?7h\\033[?25l\\033[1 q\\033[31mWaiting'\n"
+                                   "dd bs=1 count=1 of=/dev/null 2>/dev/null\n" % shlex.quote(pid_file))
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGUSR1):
+            with self.subTest(signal=sig.name):
+                if os.path.exists(pid_file):
+                    os.remove(pid_file)
+                session, _ = self.start_vela(work, env={"COMSPEC": interpreter})
+                session.record_output()
+                answer(session, "8")
+                session.wait_for_text("Waiting")
+                wait_until(lambda: os.path.exists(pid_file) and os.path.getsize(pid_file),
+                           "the child's pid")
+                with open(pid_file) as f:
+                    child = int(f.read())
+                self.assertTrue(process_alive(child))
+                # The child changed only its own terminal's modes (autowrap on, cursor hidden).
+                self.assertEqual(pane_flags(session, "wrap_flag", "cursor_flag"),
+                                 {"wrap_flag": 0, "cursor_flag": 1})
+                session.kill(sig)
+                self.assert_ended(session, 128 + sig)
+                self.assertFalse(process_alive(child), "the child outlived the guide")
+                self.assertEqual(processes_in_session(child), [])
+                self.assertEqual(last_cursor_shape(session.output()), b"0")
+                session.close()
+
+
+class TypeaheadTest(FaultTest):
+
+    def test_keys_typed_while_the_guide_ends_never_reach_the_shell(self):
+        work = self.work()
+        os.remove(os.path.join(work, "HOTEL.DAT"))
+        session = self.start(["bash", "--norc", "--noprofile", "-i"], cwd=work,
+                             env={"PS1": "$ "})
+        session.wait_for_text("$")
+        # (how the guide ends, the keys before, what it shows while ending)
+        ends = (("the closing notice", "14\r1\r", CLOSING_NOTICE),
+                ("after the key that ends the error pause", "5\r", PAUSE))
+        for what, keys, shown in ends:
+            with self.subTest(what):
+                session.type("clear")
+                session.keys("Enter")
+                answer(session, "./vela")
+                wait_main_menu(session)
+                session.type(keys)
+                session.wait_for_text(shown, settle=False)
+                # Typed at once: the key that ends the pause and a command after it.
+                time.sleep(0.5 if shown == PAUSE else 0)
+                session.type(("x" if shown == PAUSE else "") + "echo LEAK''ED\r")
+                screen = session.wait_for(lambda s: s.text(s.cursor[0]).startswith("$ ") and
+                                          not s.contains("MAIN MENU"), "the shell's prompt")
+                time.sleep(0.5)
+                screen = session.wait_still()
+                self.assertFalse(screen.contains("LEAKED"), screen.dump())
+                self.assertFalse(screen.contains("LEAK''ED"), screen.dump())
+
+
+class SmallWindowTest(FaultTest):
+
+    def test_keys_typed_in_a_small_window_wait_for_the_screen(self):
+        for width, height in ((79, 25), (40, 10), (20, 5)):
+            with self.subTest(size="%dx%d" % (width, height)):
+                session, menu = self.start_vela(self.work())
+                session.resize(width, height)
+                screen = session.wait_still(since=menu)
+                lines = [r for r in range(1, height + 1) if screen.text(r).strip()]
+                self.assertEqual(lines, list(range(1, len(lines) + 1)), screen.dump())
+                notice = " ".join(screen.text(r).strip() for r in lines)
+                self.assertEqual(notice, "Please make the window at least 80 by 25 (it is %d "
+                                 "by %d)." % (width, height), screen.dump())
+                # The answers to the main menu and the exit menu, typed blind, are not read.
+                answer(session, "14")
+                answer(session, "1")
+                time.sleep(1.0)
+                self.assertFalse(session.ended(), "keys were read in the small window")
+                self.assertTrue(session.screen().same_picture(screen))
+                # The window large again: the menu first, then the keys, then the end.
+                session.resize(80, 25)
+                self.assert_ended(session, 0)
+                session.close()
+
+
+class MouseTest(FaultTest):
+
+    def test_mouse_modes_are_switched_off_and_reports_dropped(self):
+        work = self.work()
+        on = "\\033[?9h\\033[?1000h\\033[?1002h\\033[?1003h\\033[?1005h\\033[?1006h" \
+             "\\033[?1015h\\033[?2004h"
+        session, _ = self.start_vela(work, "sh -c %s" % shlex.quote(
+            "printf '%s'; exec %s" % (on, shlex.quote(os.path.join(work, "vela")))))
+        flags = ("mouse_any_flag", "mouse_button_flag", "mouse_standard_flag", "mouse_sgr_flag",
+                 "mouse_utf8_flag")
+        self.assertEqual(pane_flags(session, *flags), dict.fromkeys(flags, 0))
+        # Reports of each form typed at the prompt leave only the keys around them.
+        reports = (b"\x1b[M !!", b"\x1b[M#\xff\xfe", b"\x1b[<0;12;5M", b"\x1b[<0;12;5m",
+                   b"\x1b[<64;1;1M", b"\x1b[32;12;5M")
+        for report in reports:
+            session.tmux_run("send-keys", "-t", session.target, "-H",
+                             *("%02x" % byte for byte in report))
+        session.type("5")
+        screen = session.wait_for_text(PROMPT + "5", row=21)
+        self.assertEqual(screen.text(21, 32 + len(PROMPT)).rstrip(), "5", screen.dump())
+        self.assertEqual(screen.cursor, (21, 32 + len(PROMPT) + 1))
+        # A paste is no longer bracketed.
+        session.keys("BSpace")
+        session.tmux_run("set-buffer", "-b", "kestrova-paste", "--", "5")
+        session.tmux_run("paste-buffer", "-p", "-d", "-b", "kestrova-paste", "-t",
+                         session.target)
+        session.keys("Enter")
+        session.wait_for_text(HOTELS, row=2)
+
+
 def picture_of(screen):
     """A Picture of a captured screen, to compare another capture with it cell by cell."""
     p = kt.Picture(screen.width, screen.height)
