@@ -81,9 +81,13 @@ void errorPause(Runtime& runtime) {
 
 // Keys typed for the program while it ended (during a closing notice, after the key that
 // ended the pause) are dropped, so that none reaches whatever reads the terminal next.
+void discardTypedKeys(Runtime& runtime) {
+    if (runtime.host().standardInputIsConsole()) runtime.keyboard().discardPending();
+}
+
 [[noreturn]] void giveBackAndExit(Runtime& runtime, int status) {
     runtime.present();
-    if (runtime.host().standardInputIsConsole()) runtime.keyboard().discardPending();
+    discardTypedKeys(runtime);
     runtime.terminal().release();
     runtime.host().exit(status);
     std::abort();  // a host's exit does not return
@@ -165,6 +169,7 @@ void runProgram(Runtime& runtime, std::string_view fileName, CallSite where) {
     runtime.terminal().release();
     ProcessHost& host = runtime.host();
     const Refusal refusal = host.replaceWith(std::get<std::string>(found));
+    discardTypedKeys(runtime);  // no program is left to read them
     if (refusal == Refusal::NoRoomForCall) host.exit(noRoomForLoaderStatus);
     host.writeStandardOutput(loaderMessage(refusal));
     host.exit(failedLoadStatus);

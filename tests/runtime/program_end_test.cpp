@@ -281,7 +281,10 @@ TEST(RunProgram, AFailedLoadPrintsTheLoaderMessageAndEndsWith255) {
         EndRig rig;
         rig.files.programs.insert("/guide/VELB");
         rig.host.replaceRefusal = c.refusal;
+        rig.keyboard.type("ls\r");
+        rig.keyboard.pendingCount = 3;  // typed while the load failed
         EXPECT_EQ(exitStatus([&] { runProgram(rig.runtime, "velb.exe"); }), c.status);
+        EXPECT_EQ(rig.keyboard.discarded, 3u);
         EXPECT_EQ(rig.host.output, c.output);
         EXPECT_EQ(rig.screen().rowText(10), padded("typed"));  // nothing through the screen
         EXPECT_EQ(rig.files.openNow, 0);
