@@ -190,7 +190,7 @@ void installOne(int number, Handling handling) {
 void setRestore(const Restore& restore, std::string_view restoreBytes) {
     gRestore = restore;
     gRestoreLength = std::min(restoreBytes.size(), sizeof gRestoreBytes);
-    std::memcpy(gRestoreBytes, restoreBytes.data(), gRestoreLength);
+    if (gRestoreLength > 0) std::memcpy(gRestoreBytes, restoreBytes.data(), gRestoreLength);
 }
 
 void install(int wakeFd) {
