@@ -55,7 +55,6 @@ constexpr SignalRow signalTable[] = {
     {SIGTSTP, Handling::Stop},  {SIGTTIN, Handling::Stop},  {SIGTTOU, Handling::Stop},
     {SIGWINCH, Handling::Wake}, {SIGCONT, Handling::Wake},
 };
-constexpr std::size_t tableSize = std::size(signalTable);
 // Room for the table and the real-time signals.
 constexpr int signalSlots = 128;
 
