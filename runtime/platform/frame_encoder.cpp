@@ -1,13 +1,17 @@
-// FrameEncoder: the colour and glyph tables and the update of one frame. Writes to no file.
+// FrameEncoder: the renditions and glyph tables of one terminal and the update of one frame.
+// Writes to no file.
 #include "runtime/platform/frame_encoder.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include "runtime/platform/cp437.hpp"
 
 namespace kestrova {
 
 namespace {
+
+using Colours = TerminalCapabilities::Colours;
 
 // PC colour numbers are not ANSI numbers: PC 1 is blue, ANSI 1 is red.
 constexpr std::array<int, 8> pcToAnsi{0, 4, 2, 6, 1, 5, 3, 7};
@@ -34,11 +38,9 @@ constexpr std::array<Rgb, 16> vgaPalette{{
     {0xFF, 0xFF, 0x55},
     {0xFF, 0xFF, 0xFF},
 }};
-
-// Whatever a program before us left set: autowrap off (so that writing row 25, column 80 never
-// scrolls), the cursor shown, the scroll region the whole screen (the line feeds of the cursor
-// moves then never scroll), colours reset; then the whole terminal blank, cursor home.
-constexpr std::string_view clearSequence = "\x1b[?7l\x1b[?25h\x1b[r\x1b[0m\x1b[2J\x1b[H";
+// PC brown in the 256-colour palette: the ANSI yellow of xterm's defaults (#CDCD00) is not.
+constexpr int brown256 = 130;
+constexpr int pcBrown = 6;
 
 // ASCII fallback: bytes 32-126 as themselves, every other byte as '?'.
 constexpr std::array<char, 256> asciiGlyphs = [] {
@@ -47,33 +49,15 @@ constexpr std::array<char, 256> asciiGlyphs = [] {
     return table;
 }();
 
-std::string sgrSixteen(std::uint8_t attribute) {
-    const int foreground = attribute & 0x0F;
-    const int background = (attribute >> 4) & 0x07;
-    const int fgCode = foreground < 8 ? 30 + pcToAnsi[foreground] : 90 + pcToAnsi[foreground - 8];
-    std::string s =
-        "\x1b[0;" + std::to_string(fgCode) + ";" + std::to_string(40 + pcToAnsi[background]);
-    if (attribute & 0x80) s += ";5";
-    return s + "m";
-}
+int digits(int n) { return n < 10 ? 1 : n < 100 ? 2 : 3; }
 
-std::string rgb(const Rgb& c) {
-    return std::to_string(c.red) + ";" + std::to_string(c.green) + ";" + std::to_string(c.blue);
-}
-
-std::string sgrTrueColour(std::uint8_t attribute) {
-    std::string s = "\x1b[0;38;2;" + rgb(vgaPalette[attribute & 0x0F]) + ";48;2;" +
-                    rgb(vgaPalette[(attribute >> 4) & 0x07]);
-    if (attribute & 0x80) s += ";5";
-    return s + "m";
-}
-
-// A cursor move by n in one direction; the count 1 is the default and is left out.
-std::string relativeMove(int n, char direction) {
+// A sequence ESC [ n F whose count 1 is the default and is left out.
+std::string counted(int n, char final) {
     std::string s = "\x1b[";
     if (n != 1) s += std::to_string(n);
-    return s + direction;
+    return s + final;
 }
+int countedLength(int n) { return 3 + (n == 1 ? 0 : digits(n)); }
 
 std::string absoluteMove(int row, int column) {
     if (row == 1 && column == 1) return "\x1b[H";
@@ -81,125 +65,506 @@ std::string absoluteMove(int row, int column) {
     return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
-const std::string& shorter(const std::string& a, const std::string& b) {
-    return b.size() < a.size() ? b : a;
+void keepShorter(std::string& best, std::string candidate) {
+    if (candidate.size() < best.size()) best = std::move(candidate);
 }
 
-// Longest gap of unchanged cells rewritten instead of moving over it; beyond this a move is
+// Blank looks: a blank shows only its background, which is the foreground in reverse video.
+constexpr std::uint16_t reverseLook = 0x100;
+constexpr std::uint16_t blinkLook = 0x200;
+constexpr std::uint16_t defaultLook = FrameEncoder::defaultColour;
+
+// The longest gap of unchanged cells rewritten instead of moving over it; beyond this a move is
 // never longer.
-constexpr int longestRewrittenGap = 4;
+constexpr int longestRewrittenGap = 8;
+// A frame shorter than this is never tried against a clear of the whole screen.
+constexpr std::size_t clearWorthTrying = 32;
 
 }  // namespace
 
-FrameEncoder::FrameEncoder(Options options) : cursorShape_(options.cursorShape) {
+FrameEncoder::FrameEncoder(TerminalCapabilities capabilities)
+    : capabilities_(std::move(capabilities)) {
+    const Colours mode = capabilities_.colours;
     for (std::size_t a = 0; a < 256; ++a) {
         const auto attribute = static_cast<std::uint8_t>(a);
-        sgr_[a] = options.trueColour ? sgrTrueColour(attribute) : sgrSixteen(attribute);
-        glyph_[a] = options.utf8 ? cp437Glyph(attribute) : std::string_view(&asciiGlyphs[a], 1);
+        const auto foreground = static_cast<std::uint8_t>(attribute & 0x0F);
+        const auto background = static_cast<std::uint8_t>((attribute >> 4) & 0x07);
+        Pen pen;
+        pen.blink = (attribute & 0x80) != 0;
+        switch (mode) {
+        case Colours::Monochrome:
+            // Blocks of colour stay visible as blocks, bright text as bold.
+            pen.reverse = background != 0;
+            pen.bold = foreground >= 8;
+            break;
+        case Colours::Eight:
+            pen.foreground = foreground & 0x07;
+            pen.background = background;
+            pen.bold = foreground >= 8;
+            break;
+        case Colours::Sixteen:
+        case Colours::Palette256:
+            pen.foreground = foreground;
+            pen.background = background;
+            // The Linux console turns 90-97 into bold (its bright) of 30-37.
+            pen.bold = capabilities_.brightSetsBold && foreground >= 8;
+            break;
+        case Colours::TrueColour:
+            pen.foreground = foreground;
+            pen.background = background;
+            break;
+        }
+        pen_[a] = pen;
+        glyph_[a] =
+            capabilities_.utf8 ? cp437Glyph(attribute) : std::string_view(&asciiGlyphs[a], 1);
+    }
+    for (std::size_t a = 0; a < 256; ++a) {
+        std::size_t first = 0;
+        while (glyph_[first] != glyph_[a]) ++first;
+        canonical_[a] = static_cast<std::uint8_t>(first);
+        blank_[a] = glyph_[a] == " ";
     }
 }
 
-void FrameEncoder::invalidate() {
-    shownKnown_ = false;
-    cursorRow_ = 0;
-    cursorColumn_ = 0;
-    attribute_.reset();
-    largeCursor_.reset();
+std::string FrameEncoder::resetPrefix() const {
+    // Whatever a program before us left set: autowrap off (so that writing row 25, column 80
+    // never scrolls), the cursor shown, the scroll region the whole screen (the line feeds of
+    // the cursor moves then never scroll; it also homes the cursor), colours reset.
+    std::string s = capabilities_.autowrapOff + capabilities_.cursorVisible;
+    if (capabilities_.scrollRegion) s += "\x1b[r";
+    return s + "\x1b[0m";
 }
 
-void FrameEncoder::clearTerminal(std::string& out) {
-    out += clearSequence;
-    cursorRow_ = 1;
-    cursorColumn_ = 1;
-    attribute_.reset();
+std::string FrameEncoder::restore() const {
+    std::string s = capabilities_.autowrapOn + "\x1b[0m";
+    if (!capabilities_.cursorShapeNormal.empty()) s += capabilities_.cursorShapeReset;
+    return s + capabilities_.cursorVisible;
+}
+
+std::string FrameEncoder::sgrFor(std::uint8_t attribute) const {
+    return sgrChange(std::nullopt, pen_[attribute]);
+}
+
+void FrameEncoder::invalidate() {
+    known_ = false;
+    largeCursor_.reset();
 }
 
 std::string FrameEncoder::notice(std::string_view text) {
     invalidate();
-    std::string out;
-    clearTerminal(out);
+    std::string out = resetPrefix() + "\x1b[2J\x1b[H";
     for (char c : text) out += asciiGlyphs[static_cast<std::uint8_t>(c)];
-    invalidate();
     return out;
 }
 
-std::string FrameEncoder::encode(const CellGrid& grid) {
-    std::string out;
-    const bool full = !shownKnown_;
-    if (full) {
-        out.reserve(6 * screenRows * screenColumns);
-        clearTerminal(out);
+// ------------------------------------------------------------------------------------------
+// Colours
+
+std::string FrameEncoder::sgrChange(const std::optional<Pen>& from, const Pen& to) const {
+    if (from && *from == to) return {};
+    const Colours mode = capabilities_.colours;
+    auto foreground = [&](std::uint8_t c) -> std::string {
+        if (c == defaultColour) return "39";
+        if (mode == Colours::TrueColour) {
+            const Rgb& v = vgaPalette[c];
+            return "38;2;" + std::to_string(v.red) + ";" + std::to_string(v.green) + ";" +
+                   std::to_string(v.blue);
+        }
+        if (mode == Colours::Palette256 && c == pcBrown) return "38;5;" + std::to_string(brown256);
+        return std::to_string(c < 8 ? 30 + pcToAnsi[c] : 90 + pcToAnsi[c - 8]);
+    };
+    auto background = [&](std::uint8_t c) -> std::string {
+        if (c == defaultColour) return "49";
+        if (mode == Colours::TrueColour) {
+            const Rgb& v = vgaPalette[c];
+            return "48;2;" + std::to_string(v.red) + ";" + std::to_string(v.green) + ";" +
+                   std::to_string(v.blue);
+        }
+        if (mode == Colours::Palette256 && c == pcBrown) return "48;5;" + std::to_string(brown256);
+        return std::to_string(40 + pcToAnsi[c]);
+    };
+    const bool brightBold =
+        capabilities_.brightSetsBold && (mode == Colours::Sixteen || mode == Colours::Palette256);
+    auto setsBold = [&](std::uint8_t c) { return brightBold && c != defaultColour && c >= 8; };
+
+    // The reset form: 0 and only the parts that are not the default.
+    std::string reset = "0";
+    if (to.foreground != defaultColour) reset += ";" + foreground(to.foreground);
+    if (to.background != defaultColour) reset += ";" + background(to.background);
+    if (to.bold && !setsBold(to.foreground)) reset += ";1";
+    if (to.blink) reset += ";5";
+    if (to.reverse) reset += ";7";
+    std::string resetForm = reset == "0" ? std::string("\x1b[m") : "\x1b[" + reset + "m";
+    if (!from) return resetForm;
+
+    // The change alone.
+    std::string change;
+    auto add = [&](const std::string& p) { change += (change.empty() ? "" : ";") + p; };
+    bool bold = from->bold;
+    if (from->foreground != to.foreground) {
+        add(foreground(to.foreground));
+        bold = bold || setsBold(to.foreground);
     }
-    for (int row = 1; row <= screenRows; ++row) {
-        for (int column = 1; column <= screenColumns; ++column) {
-            const std::size_t index = (row - 1) * screenColumns + (column - 1);
-            const Cell& cell = grid.cells[index];
-            if (!full && cell == shown_[index]) continue;
-            moveCursor(out, row, column);
-            if (attribute_ != cell.attribute) {
-                out += sgr_[cell.attribute];
-                attribute_ = cell.attribute;
+    if (from->background != to.background) add(background(to.background));
+    const bool offCodes = capabilities_.attributeOffCodes;
+    if (bold != to.bold) {
+        if (!to.bold && !offCodes) return resetForm;
+        add(to.bold ? "1" : "22");
+    }
+    if (from->blink != to.blink) {
+        if (!to.blink && !offCodes) return resetForm;
+        add(to.blink ? "5" : "25");
+    }
+    if (from->reverse != to.reverse) {
+        if (!to.reverse && !offCodes) return resetForm;
+        add(to.reverse ? "7" : "27");
+    }
+    std::string changeForm = "\x1b[" + change + "m";
+    return changeForm.size() <= resetForm.size() ? changeForm : resetForm;
+}
+
+void FrameEncoder::setPen(State& state, const Pen& pen, std::string& out) const {
+    out += sgrChange(state.pen, pen);
+    state.pen = pen;
+}
+
+std::uint16_t FrameEncoder::blankLook(const Pen& pen) const {
+    std::uint16_t look = pen.reverse ? reverseLook | pen.foreground : pen.background;
+    // The Linux console shows a blinking blank (its bright background), and erases in it.
+    if (capabilities_.eraseTakesBlink && pen.blink) look |= blinkLook;
+    return look;
+}
+
+// Whether the cell as shown looks like the target. A blank shows only its background; but the
+// cell under the cursor must be exact, foreground included: xterm and VTE draw the cursor in
+// the foreground colour of the cell beneath it, so a blank repainted only for its background
+// can leave a black cursor on a black screen.
+bool FrameEncoder::looksRight(const Shown& shown, const Target& target, bool exact) const {
+    if (shown.glyph == target.glyph && shown.pen == target.pen) return true;
+    if (exact) return false;
+    return isBlank(shown.glyph) && isBlank(target.glyph) &&
+           blankLook(shown.pen) == blankLook(target.pen);
+}
+
+// The pen an erase needs to leave blanks of the look, or nothing when this terminal cannot.
+// Erases fill in the current background only on terminals with back-colour erase; elsewhere
+// they are used only in the default colours. They never go out in reverse video, and on the
+// Linux console (whose erases take the blink) only with blink off.
+std::optional<FrameEncoder::Pen> FrameEncoder::erasePen(const Pen& current,
+                                                        std::uint16_t look) const {
+    if (look & reverseLook) return std::nullopt;
+    if (look & blinkLook) return std::nullopt;
+    const auto background = static_cast<std::uint8_t>(look & 0xFF);
+    Pen pen = current;
+    pen.reverse = false;
+    if (capabilities_.eraseTakesBlink) pen.blink = false;
+    if (capabilities_.backColourErase) {
+        pen.background = background;
+    } else {
+        if (background != defaultColour) return std::nullopt;
+        pen.foreground = defaultColour;
+        pen.background = defaultColour;
+    }
+    return pen;
+}
+
+void FrameEncoder::markErased(State& state, std::size_t first, std::size_t count) const {
+    // What an erased cell's foreground becomes differs between terminals: not known.
+    Pen erased;
+    erased.foreground = unknownColour;
+    erased.background = capabilities_.backColourErase ? state.pen->background : defaultColour;
+    for (std::size_t i = first; i < first + count; ++i) state.cells[i] = Shown{' ', erased};
+}
+
+void FrameEncoder::clearInto(State& state, std::uint16_t look, std::string& out) const {
+    std::optional<Pen> pen = erasePen(*state.pen, look);
+    if (!pen) pen = erasePen(*state.pen, defaultLook);
+    setPen(state, *pen, out);
+    out += "\x1b[2J";
+    markErased(state, 0, state.cells.size());
+}
+
+// ------------------------------------------------------------------------------------------
+// Cursor moves
+
+// The shortest way from the cursor's column to the column, on the row the vertical part of the
+// move reaches: a carriage return (and a move right), a column address, a relative move,
+// backspaces, or rewriting the few cells in between when the pen in use shows them right.
+std::string FrameEncoder::horizontalMove(const State& state, int fromColumn, int row, int column,
+                                         bool& rewrites) const {
+    const TerminalCapabilities& c = capabilities_;
+    rewrites = false;
+    std::string best = absoluteMove(row, column);
+    if (column == 1) {
+        best = "\r";
+    } else if (c.parameterMoves) {
+        keepShorter(best, "\r" + counted(column - 1, 'C'));
+    }
+    if (c.columnAddress) keepShorter(best, counted(column, 'G'));
+    if (fromColumn == 0) return best;
+    const int distance = column - fromColumn;
+    if (distance == 0) return {};
+    if (distance < 0) {
+        if (c.parameterMoves) keepShorter(best, counted(-distance, 'D'));
+        if (-distance <= 3)
+            keepShorter(best, std::string(static_cast<std::size_t>(-distance), '\b'));
+        return best;
+    }
+    if (c.parameterMoves) keepShorter(best, counted(distance, 'C'));
+    if (distance <= longestRewrittenGap && state.pen) {
+        std::string rewrite;
+        for (int k = fromColumn; k < column; ++k) {
+            const std::size_t index = (row - 1) * screenColumns + (k - 1);
+            const Target& target = targets_[index];
+            if (!looksRight(Shown{target.glyph, *state.pen}, target, index == cursorCell_)) {
+                return best;
             }
-            out += glyph_[cell.character];
-            shown_[index] = cell;
-            // With autowrap off a terminal keeps the cursor in the last column, but not all
-            // of them agree on what a relative move does from there: the column is not known.
-            cursorColumn_ = column < screenColumns ? column + 1 : 0;
+            rewrite += glyph_[target.glyph];
+        }
+        if (rewrite.size() < best.size()) {
+            best = std::move(rewrite);
+            rewrites = true;
         }
     }
-    shownKnown_ = true;
+    return best;
+}
 
-    moveCursor(out, std::clamp(grid.cursor.row, 1, screenRows),
-               std::clamp(grid.cursor.column, 1, screenColumns));
-    if (cursorShape_ && largeCursor_ != grid.largeCursor) {
-        out += grid.largeCursor ? largeCursor : normalCursor;
-        largeCursor_ = grid.largeCursor;
+void FrameEncoder::moveCursor(State& state, int row, int column, std::string& out) const {
+    if (state.row == row && state.column == column) return;
+    std::string best = absoluteMove(row, column);
+    bool rewrites = false;
+    if (state.row != 0) {
+        const TerminalCapabilities& c = capabilities_;
+        const int rows = row - state.row;
+        std::string vertical;
+        if (rows > 0) {
+            // Line feed keeps the column (no output processing) and never scrolls (the scroll
+            // region is the whole screen and the cursor is above row 25).
+            vertical = std::string(static_cast<std::size_t>(rows), '\n');
+            if (c.parameterMoves) keepShorter(vertical, counted(rows, 'B'));
+        } else if (rows < 0) {
+            // Reverse line feed never scrolls either: the cursor is below row 1.
+            for (int i = 0; i < -rows; ++i) vertical += "\x1bM";
+            if (c.parameterMoves) keepShorter(vertical, counted(-rows, 'A'));
+        }
+        if (rows != 0 && c.rowAddress) keepShorter(vertical, counted(row, 'd'));
+        bool horizontalRewrites = false;
+        std::string move =
+            vertical + horizontalMove(state, state.column, row, column, horizontalRewrites);
+        if (move.size() < best.size()) {
+            best = std::move(move);
+            rewrites = horizontalRewrites;
+        }
     }
+    if (rewrites) {
+        // The cells in between are now shown in the pen in use.
+        for (int k = state.column; k < column; ++k) {
+            const std::size_t index = (row - 1) * screenColumns + (k - 1);
+            state.cells[index] = Shown{targets_[index].glyph, *state.pen};
+        }
+    }
+    out += best;
+    state.row = row;
+    state.column = column;
+}
+
+// ------------------------------------------------------------------------------------------
+// Cells
+
+void FrameEncoder::writeCell(State& state, int row, int column, const Pen& pen,
+                             std::string& out) const {
+    const std::size_t index = (row - 1) * screenColumns + (column - 1);
+    setPen(state, pen, out);
+    out += glyph_[targets_[index].glyph];
+    state.cells[index] = Shown{targets_[index].glyph, pen};
+    // With autowrap off a terminal keeps the cursor in the last column, but not all of them
+    // agree on what a relative move does from there: the column is not known.
+    state.column = column < screenColumns ? column + 1 : 0;
+}
+
+// Writes what the dirty cell at (row, column) needs, and perhaps more of the row: an erase to
+// the row's end, an erase of a run, or the glyph and a repeat of it. Returns the next column to
+// look at.
+int FrameEncoder::writeFrom(State& state, int row, int column, std::size_t cursorCell,
+                            std::string& out) const {
+    const std::size_t rowStart = (row - 1) * screenColumns;
+    const std::size_t index = rowStart + (column - 1);
+    const Target& target = targets_[index];
+    const bool exact = index == cursorCell;
+    auto dirty = [&](int k) {
+        const std::size_t i = rowStart + (k - 1);
+        return !looksRight(state.cells[i], targets_[i], i == cursorCell);
+    };
+    auto blankOf = [&](int k, std::uint16_t look) {
+        const Target& t = targets_[rowStart + (k - 1)];
+        return isBlank(t.glyph) && blankLook(t.pen) == look;
+    };
+
+    if (isBlank(target.glyph) && !exact) {
+        const std::uint16_t look = blankLook(target.pen);
+        if (const std::optional<Pen> erase = erasePen(*state.pen, look)) {
+            // The run of blanks of this look from here, and its last dirty cell.
+            int end = column, lastDirty = column;
+            while (end + 1 <= screenColumns && blankOf(end + 1, look)) {
+                ++end;
+                if (dirty(end)) lastDirty = end;
+            }
+            const int n = lastDirty - column + 1;
+            if (end == screenColumns && n > 3) {
+                setPen(state, *erase, out);
+                out += "\x1b[K";
+                markErased(state, index, static_cast<std::size_t>(screenColumns - column + 1));
+                return column;
+            }
+            if (capabilities_.eraseCharacters && n > 3) {
+                // Erasing leaves the cursor where it is; spaces (or a repeat) move it on.
+                int next = 0;
+                for (int k = lastDirty + 1; k <= screenColumns && next == 0; ++k) {
+                    if (dirty(k)) next = k;
+                }
+                auto moveLength = [&](int from, int to) {
+                    if (from == to) return 0;
+                    int best = 1 + (to > 1 ? countedLength(to - 1) : 0);
+                    if (capabilities_.columnAddress) best = std::min(best, countedLength(to));
+                    if (capabilities_.parameterMoves)
+                        best = std::min(best, countedLength(to - from));
+                    return best;
+                };
+                int eraseCost = countedLength(n);
+                int spaceCost = n;
+                if (capabilities_.repeatGlyph && n > 1)
+                    spaceCost = std::min(spaceCost, 1 + countedLength(n - 1));
+                if (next != 0) {
+                    eraseCost += moveLength(column, next);
+                    spaceCost += moveLength(column + n, next);
+                }
+                if (eraseCost < spaceCost) {
+                    setPen(state, *erase, out);
+                    out += counted(n, 'X');
+                    markErased(state, index, static_cast<std::size_t>(n));
+                    return column + n;
+                }
+            }
+        }
+    }
+
+    // The pen: the target's own, or for a blank away from the cursor any pen of its look,
+    // whichever costs less to set.
+    Pen pen = target.pen;
+    if (isBlank(target.glyph) && !exact && blankLook(*state.pen) == blankLook(target.pen)) {
+        pen = *state.pen;
+    } else if (isBlank(target.glyph) && !exact) {
+        Pen near = *state.pen;
+        near.reverse = target.pen.reverse;
+        if (near.reverse) {
+            near.foreground = target.pen.foreground;
+            near.bold = target.pen.bold;
+        } else {
+            near.background = target.pen.background;
+        }
+        if (capabilities_.eraseTakesBlink) near.blink = target.pen.blink;
+        if (blankLook(near) == blankLook(target.pen) &&
+            sgrChange(state.pen, near).size() < sgrChange(state.pen, target.pen).size()) {
+            pen = near;
+        }
+    }
+    writeCell(state, row, column, pen, out);
+
+    if (capabilities_.repeatGlyph) {
+        // A repeat of the glyph runs on over the following cells it shows right, changed or
+        // not, up to the last changed one.
+        const Shown written{target.glyph, pen};
+        int last = column;
+        for (int k = column + 1; k <= screenColumns; ++k) {
+            const std::size_t i = rowStart + (k - 1);
+            if (targets_[i].glyph != target.glyph) break;
+            if (!looksRight(written, targets_[i], i == cursorCell)) break;
+            if (dirty(k)) last = k;
+        }
+        const int m = last - column;
+        if (m > 0 && m * static_cast<int>(glyph_[target.glyph].size()) > countedLength(m)) {
+            out += counted(m, 'b');
+            for (int k = column + 1; k <= last; ++k) state.cells[rowStart + (k - 1)] = written;
+            state.column = last < screenColumns ? last + 1 : 0;
+            return last + 1;
+        }
+    }
+    return column + 1;
+}
+
+void FrameEncoder::encodeInto(State& state, const CellGrid& grid, std::string& out) const {
+    const int cursorRow = std::clamp(grid.cursor.row, 1, screenRows);
+    const int cursorColumn = std::clamp(grid.cursor.column, 1, screenColumns);
+    const std::size_t cursorCell = (cursorRow - 1) * screenColumns + (cursorColumn - 1);
+    cursorCell_ = cursorCell;
+    for (int row = 1; row <= screenRows; ++row) {
+        int column = 1;
+        while (column <= screenColumns) {
+            const std::size_t index = (row - 1) * screenColumns + (column - 1);
+            if (looksRight(state.cells[index], targets_[index], index == cursorCell)) {
+                ++column;
+                continue;
+            }
+            moveCursor(state, row, column, out);
+            column = writeFrom(state, row, column, cursorCell, out);
+        }
+    }
+    moveCursor(state, cursorRow, cursorColumn, out);
+}
+
+std::string FrameEncoder::encode(const CellGrid& grid) {
+    std::map<std::uint16_t, int> blanks;
+    for (std::size_t i = 0; i < grid.cells.size(); ++i) {
+        const Cell& cell = grid.cells[i];
+        targets_[i] = Target{canonical_[cell.character], pen_[cell.attribute]};
+        if (isBlank(targets_[i].glyph)) ++blanks[blankLook(targets_[i].pen)];
+    }
+    // The look a clear of the whole screen is made in: that of most blanks.
+    std::uint16_t clearLook = defaultLook;
+    int most = 0;
+    for (const auto& [look, count] : blanks) {
+        if (count > most && erasePen(Pen{}, look)) {
+            clearLook = look;
+            most = count;
+        }
+    }
+
+    std::string out;
+    if (!known_) {
+        State fresh;
+        out = resetPrefix();
+        fresh.pen = Pen{};
+        if (capabilities_.scrollRegion) fresh.row = fresh.column = 1;
+        clearInto(fresh, clearLook, out);
+        encodeInto(fresh, grid, out);
+        state_ = fresh;
+        known_ = true;
+    } else {
+        State plain = state_;
+        encodeInto(plain, grid, out);
+        if (out.size() >= clearWorthTrying) {
+            // A frame that is mostly a clear: clear, then write what the clear did not make.
+            State cleared = state_;
+            std::string clearing;
+            clearInto(cleared, clearLook, clearing);
+            encodeInto(cleared, grid, clearing);
+            if (clearing.size() < out.size()) {
+                out = std::move(clearing);
+                plain = cleared;
+            }
+        }
+        state_ = plain;
+    }
+
+    if (!capabilities_.cursorShapeNormal.empty() && largeCursor_ != grid.largeCursor) {
+        out += grid.largeCursor ? capabilities_.cursorShapeLarge : capabilities_.cursorShapeNormal;
+    }
+    largeCursor_ = grid.largeCursor;
     if (bellPending_) {
         out += '\a';
         bellPending_ = false;
     }
     return out;
-}
-
-// The shortest way from the cursor's column to the column, on the row the vertical part of the
-// move reaches: a carriage return (and a move right), a relative move, or rewriting the few
-// cells in between when they are in the colours last sent.
-std::string FrameEncoder::horizontalMove(int row, int column) const {
-    std::string best = "\r";
-    if (column > 1) best += relativeMove(column - 1, 'C');
-    if (cursorColumn_ == 0) return best;
-    const int distance = column - cursorColumn_;
-    if (distance == 0) return {};
-    best = shorter(best, distance > 0 ? relativeMove(distance, 'C') : relativeMove(-distance, 'D'));
-    if (distance > 0 && distance <= longestRewrittenGap && attribute_) {
-        std::string rewrite;
-        for (int c = cursorColumn_; c < column; ++c) {
-            const Cell& cell = shown_[(row - 1) * screenColumns + (c - 1)];
-            if (cell.attribute != *attribute_) return best;
-            rewrite += glyph_[cell.character];
-        }
-        best = shorter(best, rewrite);
-    }
-    return best;
-}
-
-void FrameEncoder::moveCursor(std::string& out, int row, int column) {
-    if (cursorRow_ == row && cursorColumn_ == column) return;
-    std::string best = absoluteMove(row, column);
-    if (cursorRow_ != 0) {
-        // Line feed keeps the column (OPOST is off) and never scrolls (the scroll region is the
-        // whole screen and the cursor is above row 25).
-        const int rows = row - cursorRow_;
-        std::string move;
-        if (rows > 0) move = shorter(std::string(rows, '\n'), relativeMove(rows, 'B'));
-        if (rows < 0) move = relativeMove(-rows, 'A');
-        move += horizontalMove(row, column);
-        best = shorter(best, move);
-    }
-    out += best;
-    cursorRow_ = row;
-    cursorColumn_ = column;
 }
 
 }  // namespace kestrova

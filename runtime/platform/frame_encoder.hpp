@@ -1,6 +1,7 @@
 // FrameEncoder: keeps what the terminal shows and computes the bytes that make it show a new
-// grid: only the changed cells, the cheapest cursor moves, SGR only where the attribute
-// changes. Pure: it never writes; the console sends each frame in one write.
+// grid in that terminal's own dialect (its TerminalCapabilities): only the cells whose look
+// changed, the cheapest cursor moves, erases and repeats where they are shorter, SGR only where
+// the colours change. Pure: it never writes; the console sends each frame in one write.
 #pragma once
 
 #include <array>
@@ -10,31 +11,20 @@
 #include <string_view>
 
 #include "runtime/platform/cell_grid.hpp"
+#include "runtime/platform/terminal_capabilities.hpp"
 
 namespace kestrova {
 
 class FrameEncoder {
 public:
-    struct Options {
-        // Glyphs as UTF-8; otherwise bytes 32-126 as themselves and every other byte as '?'.
-        bool utf8 = true;
-        // The exact VGA palette in 24-bit SGR; otherwise the 16 ANSI colours.
-        bool trueColour = false;
-        // DECSCUSR for the cursor shapes (the Linux console has none).
-        bool cursorShape = true;
-    };
-
-    // The cursor shapes: the PC's underline, and the block of the line editor's insert mode.
-    static constexpr std::string_view normalCursor = "\x1b[3 q";
-    static constexpr std::string_view largeCursor = "\x1b[1 q";
-
-    FrameEncoder() : FrameEncoder(Options{}) {}
-    explicit FrameEncoder(Options options);
+    FrameEncoder() : FrameEncoder(TerminalCapabilities::xtermLike()) {}
+    explicit FrameEncoder(TerminalCapabilities capabilities);
 
     // The bytes of one frame that take the terminal from what it shows to the grid, with the
     // cursor at the grid's cursor (column 80 for the pending wrap) in its shape, and a queued
-    // bell. Empty when nothing differs. After invalidate() the frame first clears the whole
-    // terminal, then writes all 2000 cells.
+    // bell. Empty when nothing differs. After invalidate() the frame first resets the
+    // terminal's modes and clears it, then writes every cell that the clear did not already
+    // make look right.
     std::string encode(const CellGrid& grid);
     // What the terminal shows is no longer known: the next frame repaints everything.
     void invalidate();
@@ -43,28 +33,76 @@ public:
     // The bytes that blank the terminal and show one line of plain text at its top-left corner
     // instead of the grid (a window too small for it). The next frame repaints everything.
     std::string notice(std::string_view text);
+    // The bytes that give the terminal back as a shell expects it: autowrap on, colours reset,
+    // the terminal's own cursor shape, the cursor shown.
+    std::string restore() const;
+    // The bytes every full repaint starts with (modes reset, before the clear).
+    std::string resetPrefix() const;
 
-    // The SGR sequence the encoder sends for an attribute byte, in full form.
-    std::string_view sgrFor(std::uint8_t attribute) const { return sgr_[attribute]; }
+    // The SGR sequence of an attribute byte from the default colours (reset form).
+    std::string sgrFor(std::uint8_t attribute) const;
     // The bytes a cell byte is shown as.
     std::string_view glyphFor(std::uint8_t byte) const { return glyph_[byte]; }
+    const TerminalCapabilities& capabilities() const { return capabilities_; }
+
+    // What a terminal holds in a cell, as the encoder knows it: a rendition (colour codes of
+    // this terminal's colour mode, 0-15 or `defaultColour`, and the attributes).
+    static constexpr std::uint8_t defaultColour = 0xFF;
+    static constexpr std::uint8_t unknownColour = 0xFE;  // an erased cell's foreground
+    struct Pen {
+        std::uint8_t foreground = defaultColour;
+        std::uint8_t background = defaultColour;
+        bool bold = false;
+        bool blink = false;
+        bool reverse = false;
+        friend bool operator==(const Pen&, const Pen&) = default;
+    };
+    // The rendition an attribute byte is shown in on this terminal.
+    Pen penFor(std::uint8_t attribute) const { return pen_[attribute]; }
 
 private:
-    void moveCursor(std::string& out, int row, int column);
-    std::string horizontalMove(int row, int column) const;
-    void setAttribute(std::string& out, std::uint8_t attribute);
-    void clearTerminal(std::string& out);
+    struct Shown {
+        std::uint8_t glyph = ' ';  // the first byte with the same glyph
+        Pen pen;
+    };
+    struct State {
+        std::array<Shown, screenRows * screenColumns> cells{};
+        int row = 0;     // 0: not known
+        int column = 0;  // 0: not known (after a glyph in the last column)
+        std::optional<Pen> pen;
+    };
+    struct Target {
+        std::uint8_t glyph;
+        Pen pen;
+    };
 
-    std::array<std::string, 256> sgr_;
-    std::array<std::string_view, 256> glyph_;
-    bool cursorShape_;
+    void encodeInto(State& state, const CellGrid& grid, std::string& out) const;
+    void clearInto(State& state, std::uint16_t look, std::string& out) const;
+    int writeFrom(State& state, int row, int column, std::size_t cursorCell,
+                  std::string& out) const;
+    void writeCell(State& state, int row, int column, const Pen& pen, std::string& out) const;
+    void moveCursor(State& state, int row, int column, std::string& out) const;
+    std::string horizontalMove(const State& state, int fromColumn, int row, int column,
+                               bool& rewrites) const;
+    void setPen(State& state, const Pen& pen, std::string& out) const;
+    std::string sgrChange(const std::optional<Pen>& from, const Pen& to) const;
+    std::optional<Pen> erasePen(const Pen& current, std::uint16_t look) const;
+    void markErased(State& state, std::size_t first, std::size_t count) const;
+    bool looksRight(const Shown& shown, const Target& target, bool exact) const;
+    std::uint16_t blankLook(const Pen& pen) const;
+    bool isBlank(std::uint8_t glyph) const { return blank_[glyph]; }
 
-    // What the terminal shows, where its cursor stands (0: not known) and the last SGR sent.
-    std::array<Cell, screenRows * screenColumns> shown_{};
-    bool shownKnown_ = false;
-    int cursorRow_ = 0;
-    int cursorColumn_ = 0;
-    std::optional<std::uint8_t> attribute_;
+    TerminalCapabilities capabilities_;
+    std::array<Pen, 256> pen_{};
+    std::array<std::string_view, 256> glyph_{};
+    std::array<std::uint8_t, 256> canonical_{};
+    std::array<bool, 256> blank_{};
+    // The cells the frame being encoded asks for.
+    std::array<Target, screenRows * screenColumns> targets_{};
+    mutable std::size_t cursorCell_ = 0;
+
+    State state_;
+    bool known_ = false;
     std::optional<bool> largeCursor_;
     bool bellPending_ = false;
 };

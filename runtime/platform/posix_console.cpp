@@ -71,16 +71,25 @@ bool terminalTakesTrueColour() {
            (std::string_view(value) == "truecolor" || std::string_view(value) == "24bit");
 }
 
-// The Linux console has no DECSCUSR: it would print the sequence's last byte.
-bool terminalHasCursorShapes() {
+// The Linux console has no DECSCUSR: it would print the sequence's last byte. It also makes
+// 90-97 bold, and its erases take the blink.
+bool terminalIsLinuxConsole() {
     const char* value = std::getenv("TERM");
-    return value == nullptr || std::string_view(value).substr(0, 5) != "linux";
+    return value != nullptr && std::string_view(value).substr(0, 5) == "linux";
 }
 
-FrameEncoder::Options frameOptions() {
-    return {.utf8 = localeIsUtf8(),
-            .trueColour = terminalTakesTrueColour(),
-            .cursorShape = terminalHasCursorShapes()};
+TerminalCapabilities terminalCapabilities() {
+    TerminalCapabilities capabilities = TerminalCapabilities::xtermLike();
+    capabilities.utf8 = localeIsUtf8();
+    if (terminalTakesTrueColour()) capabilities.colours = TerminalCapabilities::Colours::TrueColour;
+    if (terminalIsLinuxConsole()) {
+        capabilities.cursorShapeNormal.clear();
+        capabilities.cursorShapeLarge.clear();
+        capabilities.cursorShapeReset.clear();
+        capabilities.brightSetsBold = true;
+        capabilities.eraseTakesBlink = true;
+    }
+    return capabilities;
 }
 
 long long nowMs() {
@@ -118,9 +127,8 @@ bool sameDevice(int a, int b) {
 }  // namespace
 
 PosixConsole::PosixConsole()
-    : options_(frameOptions()),
-      encoder_(options_),
-      decoder_(KeyDecoder::Options{.utf8 = options_.utf8}) {
+    : encoder_(terminalCapabilities()),
+      decoder_(KeyDecoder::Options{.utf8 = encoder_.capabilities().utf8}) {
     if (isatty(STDOUT_FILENO)) {
         displayFd_ = STDOUT_FILENO;
     } else {
@@ -132,9 +140,7 @@ PosixConsole::PosixConsole()
     }
     inputIsTerminal_ = isatty(STDIN_FILENO);
 
-    restoreBytes_ = "\x1b[?7h\x1b[0m";
-    if (options_.cursorShape) restoreBytes_ += "\x1b[0 q";
-    restoreBytes_ += "\x1b[?25h";
+    restoreBytes_ = encoder_.restore();
 
     terminal_signals::Restore restore;
     auto keep = [&](int fd) {
@@ -198,8 +204,15 @@ void PosixConsole::enterRawMode() {
 }
 
 void PosixConsole::leaveRawMode() {
-    if (!terminal_signals::isRaw()) return;
-    if (displayFd_ >= 0) writeAll(displayFd_, restoreBytes_);
+    if (!terminal_signals::isRaw()) {
+        sendFrames();
+        return;
+    }
+    // The last frame and the restore go out in one write.
+    if (displayFd_ >= 0) {
+        unsent_ += restoreBytes_;
+        sendFrames();
+    }
     for (int i = 0; i < terminals_.terminalCount; ++i) {
         setTerminal(terminals_.terminalFds[i], terminals_.settings[i]);
     }
@@ -219,7 +232,13 @@ void PosixConsole::measureWindow() {
 }
 
 void PosixConsole::writeFrame(const std::string& bytes) {
-    if (displayFd_ >= 0 && !bytes.empty()) writeAll(displayFd_, bytes);
+    unsent_ += bytes;
+    sendFrames();
+}
+
+void PosixConsole::sendFrames() {
+    if (displayFd_ >= 0 && !unsent_.empty()) writeAll(displayFd_, unsent_);
+    unsent_.clear();
 }
 
 void PosixConsole::repaint() {
@@ -269,7 +288,9 @@ void PosixConsole::present(const CellGrid& grid) {
         if (!noticeShown_) repaint();
         return;
     }
-    writeFrame(encoder_.encode(grid));
+    // Sent when the program next waits or gives the terminal back, so that the restore at
+    // the end goes out in the same write as the last frame.
+    unsent_ += encoder_.encode(grid);
 }
 
 void PosixConsole::invalidate() { encoder_.invalidate(); }
@@ -286,6 +307,7 @@ std::optional<Position> PosixConsole::cursorPosition() {
     KeyDecoder elsewhere;
     KeyDecoder& decoder = inputIsTerminal_ ? decoder_ : elsewhere;
     decoder.takeCursorReport();
+    sendFrames();  // the request is a query of its own, not part of a frame
     writeAll(displayFd_, cursorReportRequest);
     const long long deadline = nowMs() + cursorReportTimeoutMs;
     for (;;) {
@@ -367,6 +389,7 @@ void PosixConsole::readInput(int fd, KeyDecoder& decoder) {
 }
 
 void PosixConsole::waitForInput() {
+    sendFrames();
     const int timeoutMs = inputIsTerminal_ ? decoder_.msUntilTimeout().value_or(-1) : -1;
     // While keys are held only a hang-up of the input is looked at.
     const short inputEvents = keysHeld() ? 0 : POLLIN;

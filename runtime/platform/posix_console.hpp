@@ -51,10 +51,15 @@ public:
     // is too small.
     bool lendsPseudoTerminal() const override;
     const termios& settingsAtStart() const override { return terminals_.settings[0]; }
-    bool writesUtf8() const override { return options_.utf8; }
+    bool writesUtf8() const override { return encoder_.capabilities().utf8; }
     int keyInput() const override;
     int wakeInput() const override { return wakeReadFd_; }
     void takeWake() override { takeSignals(true); }
+
+    // Writes the frames presented since the last write (present() keeps them until the
+    // program waits or gives the terminal back, so that the restore at the end goes out in
+    // the same write as the last frame).
+    void sendFrames();
 
     // Whether there is a terminal to draw on, and whether keys come from one.
     bool hasDisplay() const { return displayFd_ >= 0; }
@@ -92,9 +97,9 @@ private:
     int windowColumns_ = 0;
     int windowRows_ = 0;
 
-    FrameEncoder::Options options_;  // from the locale and the environment
-    FrameEncoder encoder_;
+    FrameEncoder encoder_;  // for the terminal's capabilities, from the locale and environment
     KeyDecoder decoder_;
+    std::string unsent_;  // frames presented and not yet written
     CellGrid lastGrid_{};
     bool hasGrid_ = false;
 

@@ -194,6 +194,7 @@ Refusal PosixProcessHost::replaceWith(const std::string& hostPath) {
 }
 
 void PosixProcessHost::pauseMs(int milliseconds) {
+    if (beforePause_) beforePause_();
     if (milliseconds <= 0) return;
     timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
     timespec left{};

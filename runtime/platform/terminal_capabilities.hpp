@@ -43,6 +43,9 @@ struct TerminalCapabilities {
     bool brightSetsBold = false;
     // ESC [ n b repeats the last glyph (known to work, not merely claimed by the entry).
     bool repeatGlyph = false;
+    // SGR 22, 25 and 27 turn bold, blink and reverse off one at a time (not on a vt100, which
+    // knows only the reset 0 for that).
+    bool attributeOffCodes = true;
     // ESC [ n X (ech), ESC [ n G (hpa), ESC [ n d (vpa), parameterised moves (cuu/cud/cuf/cub).
     bool eraseCharacters = true;
     bool columnAddress = true;

@@ -73,6 +73,10 @@ def ansi_to_pc(n):
     return PC_TO_ANSI[n % 8] + (8 if n >= 8 else 0)
 
 
+# The background of a blank that the capture does not show (see parse_capture).
+ERASED = "erased"
+
+
 class Cell:
     """One cell as the terminal shows it. fg/bg are PC colours 0-15, None for the
     terminal's default, or a string naming a colour outside the PC palette."""
@@ -190,7 +194,9 @@ def parse_capture(lines, width, height):
             row.append(pen.cell(ch))
             i += 1
         row = row[:width]
-        row.extend(Cell() for _ in range(width - len(row)))
+        # tmux leaves the erased cells at a line's end out of the capture: blanks whose
+        # background it does not say.
+        row.extend(Cell(bg=ERASED) for _ in range(width - len(row)))
         rows.append(row)
     while len(rows) < height:
         rows.append([Cell() for _ in range(width)])
@@ -278,6 +284,21 @@ class Picture:
         return "".join(self.chars[row - 1])
 
 
+def same_blank(screen, row, column, want_char, want_attr):
+    """A blank shows only its background (its foreground in reverse video), so two blanks of
+    one background look the same; the cell under the cursor is the exception, as terminals
+    draw the cursor in the foreground colour of the cell beneath it."""
+    got = screen.cell(row, column)
+    if want_char != " " or got.char != " " or want_attr is None:
+        return False
+    if got.bg == ERASED:
+        return True
+    if (row, column) == screen.cursor:
+        return False
+    shown = got.fg if got.reverse else got.bg
+    return shown == (want_attr >> 4) & 0x07
+
+
 def first_difference(screen, picture, rows=None, check_attributes=True):
     """A message naming the first row where the screen and the picture differ, or None."""
     for r in rows or range(1, picture.height + 1):
@@ -286,7 +307,8 @@ def first_difference(screen, picture, rows=None, check_attributes=True):
         got_attrs = screen.attributes(r, 1, picture.width)
         bad = [c for c in range(picture.width)
                if want_text[c] != got_text[c]
-               or (check_attributes and want_attrs[c] != got_attrs[c])]
+               or (check_attributes and want_attrs[c] != got_attrs[c]
+                   and not same_blank(screen, r, c + 1, want_text[c], want_attrs[c]))]
         if bad:
             c = bad[0]
             return ("row %d differs from column %d (char %r attr %s expected, %r attr %s seen)\n"

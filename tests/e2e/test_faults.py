@@ -379,8 +379,10 @@ class InputEndTest(FaultTest):
                 self.assertTrue(screen.contains(shown), screen.dump())
                 self.assertFalse(screen.contains(PAUSE), screen.dump())
                 if keys == b"5\r" and not missing:
-                    # The main menu after a listing: cleared in its yellow on black.
-                    self.assertEqual(screen.cell(1, 1).attribute, kt.attribute(14, 0))
+                    # The main menu after a listing: cleared in its yellow on black, which
+                    # shows as black (a blank shows only its background).
+                    self.assertTrue(kt.same_blank(screen, 1, 1, " ", kt.attribute(14, 0)),
+                                    screen.cell(1, 1))
                 session.close()
 
     def test_standard_input_closed_at_a_terminal(self):

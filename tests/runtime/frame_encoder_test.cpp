@@ -1,187 +1,142 @@
-// FrameEncoder on its bytes: a small terminal that understands exactly the sequences the encoder
-// may send replays every frame, and must end up showing the grid.
+// FrameEncoder on its bytes: a real terminal emulator replays every frame, for each kind of
+// terminal, and must show the grid after each; the byte forms the encoder relies on are pinned
+// where they matter.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "runtime/platform/cp437.hpp"
 #include "runtime/platform/frame_encoder.hpp"
+#include "shell/main_menu.hpp"
+#include "tests/checking/checking_terminal.hpp"
+#include "tests/shell/shell_fixture.hpp"
 
 namespace kestrova {
 namespace {
 
-// What one frame held, token by token.
+using Colours = TerminalCapabilities::Colours;
+using testing::CheckingTerminal;
+
+// The kinds of terminal the guide meets, as their capabilities would be read.
+struct Kind {
+    std::string name;
+    TerminalCapabilities capabilities;
+};
+
+std::vector<Kind> kinds() {
+    std::vector<Kind> all;
+    TerminalCapabilities xterm = TerminalCapabilities::xtermLike();
+    xterm.name = "xterm-256color";
+    xterm.colours = Colours::Palette256;
+    xterm.repeatGlyph = true;
+    all.push_back({"xterm-256color", xterm});
+
+    TerminalCapabilities truecolour = xterm;
+    truecolour.colours = Colours::TrueColour;
+    all.push_back({"xterm-256color with COLORTERM=truecolor", truecolour});
+
+    TerminalCapabilities tmux = xterm;
+    tmux.name = "tmux-256color";
+    all.push_back({"tmux", tmux});
+
+    TerminalCapabilities screen = TerminalCapabilities::xtermLike();
+    screen.name = "screen";
+    screen.colours = Colours::Eight;
+    screen.backColourErase = false;
+    screen.cursorShapeNormal = screen.cursorShapeLarge = screen.cursorShapeReset = "";
+    all.push_back({"GNU screen", screen});
+
+    TerminalCapabilities linux = TerminalCapabilities::xtermLike();
+    linux.name = "linux";
+    linux.brightSetsBold = true;
+    linux.eraseTakesBlink = true;
+    linux.cursorShapeNormal = linux.cursorShapeLarge = linux.cursorShapeReset = "";
+    all.push_back({"Linux console", linux});
+
+    TerminalCapabilities vt100;
+    vt100.name = "vt100";
+    vt100.utf8 = false;
+    vt100.colours = Colours::Monochrome;
+    vt100.backColourErase = false;
+    vt100.attributeOffCodes = false;
+    vt100.eraseCharacters = vt100.columnAddress = vt100.rowAddress = false;
+    vt100.insertDeleteLines = false;
+    vt100.cursorShapeNormal = vt100.cursorShapeLarge = vt100.cursorShapeReset = "";
+    vt100.cursorInvisible = vt100.cursorVisible = "";
+    all.push_back({"vt100", vt100});
+
+    TerminalCapabilities noBce = TerminalCapabilities::xtermLike();
+    noBce.backColourErase = false;
+    all.push_back({"16 colours without bce", noBce});
+
+    TerminalCapabilities monochrome = xterm;
+    monochrome.colours = Colours::Monochrome;
+    all.push_back({"xterm with NO_COLOR", monochrome});
+    return all;
+}
+
+// What one frame holds, token by token.
 struct FrameParts {
-    int moves = 0;       // cursor moves: CUP, CUU/CUD/CUF/CUB, CR, LF
-    int sgrs = 0;        // SGR sequences
     int characters = 0;  // glyphs written
-    int clears = 0;      // ED 2
-    int bells = 0;
-    std::vector<std::string> sgrTexts;
+    int sgrs = 0;
+    int moves = 0;  // a run of one single-byte move counts once
+    int clears = 0, erases = 0, repeats = 0, bells = 0;
+    std::vector<std::string> sgrParameters;
 };
 
-// An 80x25 terminal (or larger) that accepts only what the encoder may send. Anything else, a
-// control byte inside text or a relative move from a column it cannot know, is a failure.
-class CheckingTerminal {
-public:
-    struct Shown {
-        char32_t glyph = U' ';
-        std::string sgr;  // the SGR sequence in force when it was written
-    };
-
-    explicit CheckingTerminal(bool utf8 = true) : utf8_(utf8) {}
-
-    FrameParts play(std::string_view bytes) {
-        FrameParts parts;
-        std::size_t i = 0;
-        while (i < bytes.size()) {
-            const auto c = static_cast<unsigned char>(bytes[i]);
-            if (c == 0x1B) {
-                i = sequence(bytes, i, parts);
-            } else if (c == '\r') {
-                column_ = 1;
+FrameParts partsOf(std::string_view bytes) {
+    FrameParts parts;
+    char lastMove = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == 'M') {
+            if (lastMove != 'M') ++parts.moves;
+            lastMove = 'M';
+            i += 2;
+            continue;
+        }
+        if (c == 0x1B) {
+            std::size_t j = i + 2;
+            while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) < 0x40) ++j;
+            const std::string body(bytes.substr(i + 2, j - i - 2));
+            const char final = j < bytes.size() ? bytes[j] : '?';
+            if (final == 'm') {
+                ++parts.sgrs;
+                parts.sgrParameters.push_back(body);
+            } else if (std::string_view("HABCDGd").find(final) != std::string_view::npos) {
                 ++parts.moves;
-                ++i;
-            } else if (c == '\n') {
-                EXPECT_LT(row_, 25) << "a line feed on the last row scrolls";
-                ++row_;
-                ++parts.moves;
-                ++i;
-            } else if (c == '\a') {
-                ++parts.bells;
-                ++i;
-            } else {
-                failIf(c < 0x20 || c == 0x7F, "control byte " + std::to_string(c));
-                i = character(bytes, i, parts);
+            } else if (final == 'J') {
+                ++parts.clears;
+            } else if (final == 'K' || final == 'X') {
+                ++parts.erases;
+            } else if (final == 'b') {
+                ++parts.repeats;
             }
+            lastMove = 0;
+            i = j + 1;
+            continue;
         }
-        return parts;
-    }
-
-    const Shown& at(int row, int column) const { return cells_[(row - 1) * 80 + column - 1]; }
-    int row() const { return row_; }
-    int column() const { return column_; }
-    bool autowrap() const { return autowrap_; }
-    int shape() const { return shape_; }
-
-private:
-    static void failIf(bool failed, const std::string& what) {
-        if (failed) ADD_FAILURE() << what;
-    }
-
-    std::size_t sequence(std::string_view bytes, std::size_t i, FrameParts& parts) {
-        EXPECT_LT(i + 1, bytes.size());
-        EXPECT_EQ(bytes[i + 1], '[') << "only CSI sequences";
-        std::size_t j = i + 2;
-        while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) >= 0x20 &&
-               static_cast<unsigned char>(bytes[j]) <= 0x3F) {
-            ++j;
+        if (c == '\r' || c == '\n' || c == '\b') {
+            if (lastMove != c) ++parts.moves;
+            lastMove = static_cast<char>(c);
+            ++i;
+            continue;
         }
-        EXPECT_LT(j, bytes.size()) << "unfinished sequence";
-        const std::string body(bytes.substr(i + 2, j - i - 2));
-        const char final = bytes[j];
-        const std::string whole(bytes.substr(i, j - i + 1));
-        std::vector<int> params;
-        {
-            int value = -1;
-            for (char ch : body) {
-                if (ch >= '0' && ch <= '9') {
-                    value = (value < 0 ? 0 : value * 10) + (ch - '0');
-                } else if (ch == ';') {
-                    params.push_back(value);
-                    value = -1;
-                }
-            }
-            if (!body.empty()) params.push_back(value);
+        lastMove = 0;
+        if (c == '\a') {
+            ++parts.bells;
+            ++i;
+            continue;
         }
-        auto param = [&](std::size_t n, int fallback) {
-            return n < params.size() && params[n] >= 0 ? params[n] : fallback;
-        };
-        if (final == 'm' && body == "0") {
-            sgr_ = "reset";  // the clear's reset; the encoder's own SGRs are in full form
-        } else if (final == 'm') {
-            EXPECT_EQ(body.substr(0, 2), "0;") << "SGR in full form: " << whole;
-            sgr_ = whole;
-            ++parts.sgrs;
-            parts.sgrTexts.push_back(whole);
-        } else if (final == 'H') {
-            row_ = param(0, 1);
-            column_ = param(1, 1);
-            ++parts.moves;
-        } else if (final == 'A' || final == 'B' || final == 'C' || final == 'D') {
-            EXPECT_NE(column_, 0) << "relative move from an unknown column: " << whole;
-            const int n = param(0, 1);
-            if (final == 'A') row_ -= n;
-            if (final == 'B') row_ += n;
-            if (final == 'C') column_ += n;
-            if (final == 'D') column_ -= n;
-            ++parts.moves;
-        } else if (final == 'J') {
-            EXPECT_EQ(body, "2");
-            for (Shown& cell : cells_) cell = Shown{U' ', "default"};
-            ++parts.clears;
-        } else if (body == "?7" && (final == 'l' || final == 'h')) {
-            autowrap_ = final == 'h';
-        } else if (body == "?25" && final == 'h') {
-        } else if (body.empty() && final == 'r') {
-            row_ = 1;
-            column_ = 1;
-        } else if (final == 'q' && body.size() == 2 && body[1] == ' ') {
-            shape_ = body[0] - '0';
-        } else {
-            ADD_FAILURE() << "unexpected sequence " << whole.substr(1);
-        }
-        EXPECT_TRUE(row_ == 0 || (row_ >= 1 && row_ <= 25)) << whole;
-        EXPECT_TRUE(column_ == 0 || (column_ >= 1 && column_ <= 80)) << whole;
-        return j + 1;
-    }
-
-    std::size_t character(std::string_view bytes, std::size_t i, FrameParts& parts) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = 1;
-        char32_t c = b0;
-        if (utf8_ && b0 >= 0x80) {
-            length = b0 >= 0xE0 ? 3 : 2;
-            c = b0 & (length == 3 ? 0x0F : 0x1F);
-            for (std::size_t k = 1; k < length; ++k) {
-                c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-            }
-        } else {
-            EXPECT_LT(b0, 0x80) << "non-ASCII byte in ASCII mode";
-        }
-        EXPECT_NE(column_, 0) << "text written at an unknown column";
-        EXPECT_FALSE(autowrap_) << "text written with autowrap on";
-        cells_[(row_ - 1) * 80 + column_ - 1] = Shown{c, sgr_};
-        // Autowrap off: the last column keeps the cursor; where exactly is left unknown.
-        column_ = column_ < 80 ? column_ + 1 : 0;
         ++parts.characters;
-        return i + length;
+        i += c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
     }
-
-    bool utf8_;
-    std::vector<Shown> cells_ = std::vector<Shown>(80 * 25);
-    int row_ = 0, column_ = 0;  // not known before the first frame
-    bool autowrap_ = true;
-    int shape_ = -1;
-    std::string sgr_ = "unknown";
-};
-
-// Checks that the checking terminal shows the grid exactly: glyphs, colours and the cursor.
-void expectShows(const CheckingTerminal& terminal, const CellGrid& grid,
-                 const FrameEncoder& encoder) {
-    for (int row = 1; row <= 25; ++row) {
-        for (int column = 1; column <= 80; ++column) {
-            const Cell& cell = grid.at(row, column);
-            const auto& shown = terminal.at(row, column);
-            ASSERT_EQ(shown.glyph, cp437CodePoint(cell.character)) << row << "," << column;
-            ASSERT_EQ(shown.sgr, encoder.sgrFor(cell.attribute)) << row << "," << column;
-        }
-    }
-    EXPECT_EQ(terminal.row(), grid.cursor.row);
-    EXPECT_EQ(terminal.column(), std::min(grid.cursor.column, 80));
+    return parts;
 }
 
 CellGrid blankGrid(std::uint8_t attribute = 0x07) {
@@ -190,24 +145,101 @@ CellGrid blankGrid(std::uint8_t attribute = 0x07) {
     return grid;
 }
 
-TEST(FrameEncoderTest, FirstFrameRepaintsEverything) {
-    FrameEncoder encoder;
-    CheckingTerminal terminal;
-    CellGrid grid = blankGrid(0x1E);
-    grid.at(25, 80) = Cell{'Z', 0x4F};
-    grid.cursor = {3, 7};
-    const FrameParts parts = terminal.play(encoder.encode(grid));
-    EXPECT_EQ(parts.clears, 1);
-    EXPECT_EQ(parts.characters, 2000);
-    EXPECT_FALSE(terminal.autowrap());
-    expectShows(terminal, grid, encoder);
+void put(CellGrid& grid, int row, int column, std::string_view text, std::uint8_t attribute) {
+    for (char c : text) grid.at(row, column++) = Cell{static_cast<std::uint8_t>(c), attribute};
+}
 
-    // After invalidate() the same grid is sent whole again, clearing first.
-    encoder.invalidate();
-    const FrameParts again = terminal.play(encoder.encode(grid));
-    EXPECT_EQ(again.clears, 1);
-    EXPECT_EQ(again.characters, 2000);
-    expectShows(terminal, grid, encoder);
+// Every frame of a tour of the guide as the user sees it: each listing and page, the
+// sub-menus, the typed numbers and the exit menu, with the shipped data.
+const std::vector<CellGrid>& tourFrames() {
+    static const std::vector<CellGrid> frames = [] {
+        testing::ShellRig rig;
+        for (const auto& entry : std::filesystem::directory_iterator(KESTROVA_GUIDE_DIR)) {
+            if (entry.path().extension() != ".DAT") continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream content;
+            content << in.rdbuf();
+            rig.files.files["/guide/" + entry.path().filename().string()] = content.str();
+        }
+        std::vector<CellGrid> taken;
+        auto take = [&] { taken.push_back(rig.runtime.screen.grid()); };
+        rig.keyboard.beforeKey = take;
+        rig.host.whileChildRuns = take;
+        rig.host.whilePaused = take;
+        rig.answers({"2", "4", "5", "6",  "7", "8",  "9", "11", "12", "13", "1",
+                     "1", "1", "2", "10", "1", "10", "2", "10", "3",  "14", "1"});
+        const testing::Outcome outcome = rig.run(runMainMenu);
+        EXPECT_EQ(outcome.exitStatus, 0);
+        take();
+        return taken;
+    }();
+    return frames;
+}
+
+// Plays the frames through the encoder and the emulator for one kind of terminal; after every
+// frame the emulator must show the grid.
+void expectEveryFrameShown(const Kind& kind, const std::vector<CellGrid>& frames,
+                           std::size_t* bytes = nullptr) {
+    SCOPED_TRACE(kind.name);
+    FrameEncoder encoder(kind.capabilities);
+    CheckingTerminal terminal(kind.capabilities);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const std::string frame = encoder.encode(frames[i]);
+        if (bytes) *bytes += frame.size();
+        terminal.play(frame);
+        const std::string differences = terminal.differences(frames[i]);
+        ASSERT_EQ(differences, "") << "frame " << i;
+    }
+    EXPECT_EQ(terminal.unrecognised(), 0);
+}
+
+TEST(FrameEncoderTest, TourShownExactlyOnEveryKindOfTerminal) {
+    const std::vector<CellGrid>& frames = tourFrames();
+    ASSERT_GT(frames.size(), 80u);
+    std::size_t withRepeats = 0, withoutRepeats = 0;
+    for (const Kind& kind : kinds()) {
+        expectEveryFrameShown(kind, frames, &withRepeats);
+        Kind plain = kind;
+        plain.capabilities.repeatGlyph = false;
+        expectEveryFrameShown(plain, frames, &withoutRepeats);
+    }
+    EXPECT_LT(withRepeats, withoutRepeats);
+}
+
+// Random changes, frame after frame, on every kind of terminal: runs of text, jumps, blanks
+// whose foreground alone changes, clears in a colour, a cursor anywhere and a lost screen.
+TEST(FrameEncoderTest, RandomFramesShownExactlyOnEveryKindOfTerminal) {
+    for (const Kind& kind : kinds()) {
+        std::mt19937 random(2024);
+        std::vector<CellGrid> frames;
+        CellGrid grid = blankGrid();
+        for (int frame = 0; frame < 250; ++frame) {
+            if (random() % 20 == 0) grid = blankGrid(static_cast<std::uint8_t>(random()));
+            const int changes = static_cast<int>(random() % 60);
+            const auto attribute = static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 0x07);
+            const auto glyph = static_cast<std::uint8_t>(random() % 3 == 0 ? ' ' : random());
+            int row = 1 + static_cast<int>(random() % 25);
+            int column = 1 + static_cast<int>(random() % 80);
+            for (int n = 0; n < changes; ++n) {
+                if (random() % 6 == 0) {
+                    row = 1 + static_cast<int>(random() % 25);
+                    column = 1 + static_cast<int>(random() % 80);
+                }
+                const bool same = random() % 3 != 0;  // runs of one glyph, for repeats
+                grid.at(row, column) =
+                    Cell{same ? glyph : static_cast<std::uint8_t>(random()), attribute};
+                if (++column > 80) {
+                    column = 1;
+                    row = row % 25 + 1;
+                }
+            }
+            grid.cursor = {1 + static_cast<int>(random() % 25),
+                           1 + static_cast<int>(random() % 81)};
+            grid.largeCursor = random() % 7 == 0;
+            frames.push_back(grid);
+        }
+        expectEveryFrameShown(kind, frames);
+    }
 }
 
 TEST(FrameEncoderTest, SameFrameTwiceSendsNothing) {
@@ -218,7 +250,27 @@ TEST(FrameEncoderTest, SameFrameTwiceSendsNothing) {
     EXPECT_EQ(encoder.encode(grid), "");
 }
 
-// One changed cell: at most one cursor move, one SGR and one character, then the cursor back.
+// The first frame resets the modes and clears in the colour of most blanks; then only the
+// cells the clear did not make right are written. After invalidate() the same again.
+TEST(FrameEncoderTest, FirstFrameWritesOnlyWhatTheClearDidNotMake) {
+    FrameEncoder encoder;
+    CheckingTerminal terminal(encoder.capabilities());
+    CellGrid grid = blankGrid(0x1E);
+    grid.at(25, 80) = Cell{'Z', 0x4F};
+    grid.cursor = {3, 7};
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::string frame = encoder.encode(grid);
+        EXPECT_EQ(frame.rfind(encoder.resetPrefix(), 0), 0u);
+        const FrameParts parts = partsOf(frame);
+        EXPECT_EQ(parts.clears, 1);
+        EXPECT_EQ(parts.characters, 2);  // the Z and the cell under the cursor
+        terminal.play(frame);
+        EXPECT_EQ(terminal.differences(grid), "");
+        encoder.invalidate();
+    }
+}
+
+// One changed cell: at most one cursor move there, one SGR and one character, and a move back.
 TEST(FrameEncoderTest, OneChangedCell) {
     struct Case {
         Position cell;
@@ -232,70 +284,194 @@ TEST(FrameEncoderTest, OneChangedCell) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.cell.row) + "," + std::to_string(c.cell.column));
         FrameEncoder encoder;
-        CheckingTerminal terminal;
+        CheckingTerminal terminal(encoder.capabilities());
         CellGrid grid = blankGrid();
         grid.cursor = c.cursor;
         terminal.play(encoder.encode(grid));
         grid.at(c.cell.row, c.cell.column) = Cell{'Q', c.attribute};
-        const FrameParts parts = terminal.play(encoder.encode(grid));
+        const std::string frame = encoder.encode(grid);
+        const FrameParts parts = partsOf(frame);
         EXPECT_EQ(parts.characters, 1);
-        EXPECT_LE(parts.sgrs, 1);
         EXPECT_EQ(parts.sgrs, c.attribute == 0x07 ? 0 : 1);
-        EXPECT_LE(parts.moves, 2);  // to the cell, and back to the cursor
-        expectShows(terminal, grid, encoder);
+        EXPECT_LE(parts.moves, 2);
+        terminal.play(frame);
+        EXPECT_EQ(terminal.differences(grid), "");
     }
 }
 
-// A typed character echoed at the cursor in the colours already in use is that character
-// alone: the cursor then stands where the model has it.
-TEST(FrameEncoderTest, EchoAtTheCursorIsOneByte) {
+// A typed character echoed at the cursor in the colours in use is that character, and the
+// blank it leaves the cursor on is written once in its exact colours (an erased cell's
+// foreground is not known) with a backspace back onto it.
+TEST(FrameEncoderTest, EchoAtTheCursor) {
     FrameEncoder encoder;
     CellGrid grid = blankGrid();
     grid.cursor = {24, 10};
     encoder.encode(grid);
     grid.at(24, 10).character = '7';
     grid.cursor = {24, 11};
-    EXPECT_EQ(encoder.encode(grid), "7");
+    EXPECT_EQ(encoder.encode(grid), "7 \b");
     grid.at(24, 11).character = 130;
     grid.cursor = {24, 12};
-    EXPECT_EQ(encoder.encode(grid), "é");
+    EXPECT_EQ(encoder.encode(grid), "é \b");
+    // Taking the character back: the cursor's cell is exact already.
+    grid.at(24, 11).character = ' ';
+    grid.cursor = {24, 11};
+    EXPECT_EQ(encoder.encode(grid), "\b \b");
+}
+
+// The cell under the cursor is exact, foreground included: xterm and VTE draw the cursor in the
+// foreground colour of the cell beneath it. Elsewhere a blank shows only its background.
+TEST(FrameEncoderTest, BlanksShowOnlyTheirBackgroundExceptUnderTheCursor) {
+    FrameEncoder encoder;
+    CellGrid grid = blankGrid(0x07);
+    grid.cursor = {10, 10};
+    encoder.encode(grid);
+    CellGrid black = blankGrid(0x00);
+    black.cursor = {10, 10};
+    const std::string frame = encoder.encode(black);
+    EXPECT_EQ(partsOf(frame).characters, 1) << frame;
+    EXPECT_EQ(frame, "\x1b[30m \b");
+}
+
+// Erases fill in the current background where the terminal has back-colour erase: a cleared
+// screen is one erase, a row's blank end is EL, a blank run inside a row ECH. Without it they
+// are used only in the default colours, so coloured blanks are written.
+TEST(FrameEncoderTest, ErasesInTheCurrentBackground) {
+    CellGrid page = blankGrid(0x1F);
+    for (int row = 2; row <= 20; ++row) put(page, row, 1, std::string(76, 'x'), 0x1F);
+    page.cursor = {1, 1};
+    CellGrid cleared = blankGrid(0x17);
+    cleared.cursor = {1, 1};
+    CellGrid holes = page;
+    put(holes, 5, 3, std::string(40, ' '), 0x1F);
+    put(holes, 6, 10, std::string(67, ' '), 0x1F);
+
+    FrameEncoder encoder;
+    encoder.encode(page);
+    const std::string clear = encoder.encode(cleared);
+    EXPECT_EQ(clear, "\x1b[2J\x1b[37m \r") << "one erase, the cursor cell exact";
+    encoder.encode(page);
+    const std::string erases = encoder.encode(holes);
+    EXPECT_NE(erases.find("\x1b[40X"), std::string::npos) << erases;
+    EXPECT_NE(erases.find("\x1b[K"), std::string::npos) << erases;
+
+    TerminalCapabilities noBce = TerminalCapabilities::xtermLike();
+    noBce.backColourErase = false;
+    FrameEncoder without(noBce);
+    without.encode(page);
+    const std::string written = without.encode(cleared);
+    EXPECT_EQ(partsOf(written).erases, 0);
+    EXPECT_EQ(partsOf(written).clears, 0);
+    EXPECT_GE(partsOf(written).characters, 19);
+
+    // The Linux console's erases take the blink: it erases only with blink off.
+    TerminalCapabilities linux = TerminalCapabilities::xtermLike();
+    linux.eraseTakesBlink = true;
+    linux.brightSetsBold = true;
+    FrameEncoder console(linux);
+    CellGrid blinking = page;
+    put(blinking, 5, 1, "A", 0x9F);
+    console.encode(blinking);
+    CellGrid after = blinking;
+    put(after, 5, 2, std::string(70, ' '), 0x1F);
+    const std::string frame = console.encode(after);
+    CheckingTerminal terminal(linux);
+    console.invalidate();
+    terminal.play(console.encode(blinking));
+    terminal.play(frame);
+    EXPECT_EQ(terminal.differences(after), "");
+}
+
+// A listing's separator of 70 hyphens is a hyphen and a repeat, where the terminal has REP,
+// and the repeat runs on over unchanged hyphens.
+TEST(FrameEncoderTest, RepeatsOfOneGlyph) {
+    TerminalCapabilities capabilities = TerminalCapabilities::xtermLike();
+    capabilities.repeatGlyph = true;
+    FrameEncoder encoder(capabilities);
+    CheckingTerminal terminal(capabilities);
+    CellGrid grid = blankGrid();
+    terminal.play(encoder.encode(grid));
+    put(grid, 4, 5, std::string(70, '-'), 0x07);
+    const std::string separator = encoder.encode(grid);
+    EXPECT_EQ(separator, "\x1b[4;5H-\x1b[69b\x1b[H");
+    terminal.play(separator);
+    // Three hyphens missing from a separator: one written, and repeated over the others.
+    CellGrid gaps = grid;
+    put(gaps, 4, 5, " ", 0x07);
+    put(gaps, 4, 40, " ", 0x07);
+    put(gaps, 4, 74, " ", 0x07);
+    terminal.play(encoder.encode(gaps));
+    const std::string frame = encoder.encode(grid);
+    EXPECT_EQ(frame, "\x1b[4;5H-\x1b[69b\x1b[H");
+    terminal.play(frame);
+    EXPECT_EQ(terminal.differences(grid), "");
+
+    FrameEncoder without;  // no REP
+    without.encode(blankGrid());
+    EXPECT_EQ(without.encode(grid).find('b'), std::string::npos);
+}
+
+// The cheaper moves: column and row addresses, backspace and reverse line feed.
+TEST(FrameEncoderTest, CheapMoves) {
+    struct Case {
+        Position from, to;
+        std::string_view move;
+    };
+    const Case cases[] = {
+        {{10, 60}, {10, 58}, "\b\b"},     {{10, 60}, {9, 60}, "\x1bM"},
+        {{10, 60}, {10, 5}, "\x1b[5G"},   {{20, 60}, {3, 60}, "\x1b[3d"},
+        {{10, 60}, {12, 60}, "\n\n"},     {{10, 60}, {10, 1}, "\r"},
+        {{10, 60}, {10, 70}, "\x1b[70G"}, {{10, 60}, {20, 1}, "\x1b[20H"},
+    };
+    for (const Case& c : cases) {
+        FrameEncoder encoder;
+        CellGrid grid = blankGrid();
+        grid.cursor = c.from;
+        encoder.encode(grid);
+        // Make both cells exact, so that only the move is left.
+        grid.cursor = c.to;
+        encoder.encode(grid);
+        grid.cursor = c.from;
+        encoder.encode(grid);
+        grid.cursor = c.to;
+        EXPECT_EQ(encoder.encode(grid), c.move) << c.to.row << "," << c.to.column;
+    }
 }
 
 TEST(FrameEncoderTest, PendingWrapCursorShownInColumn80) {
     FrameEncoder encoder;
-    CheckingTerminal terminal;
+    CheckingTerminal terminal(encoder.capabilities());
     CellGrid grid = blankGrid();
     grid.cursor = {7, 81};
     terminal.play(encoder.encode(grid));
-    EXPECT_EQ(terminal.row(), 7);
-    EXPECT_EQ(terminal.column(), 80);
+    EXPECT_EQ(terminal.cursor(), (Position{7, 80}));
     grid.at(7, 80).character = 'e';  // written in column 80: the terminal's column is unsure
     terminal.play(encoder.encode(grid));
-    EXPECT_EQ(terminal.column(), 80);
+    EXPECT_EQ(terminal.cursor(), (Position{7, 80}));
+    EXPECT_EQ(terminal.differences(grid), "");
 }
 
 // A cell holding ESC or any other control byte is its glyph; the text cannot steer the
-// terminal. CheckingTerminal fails on a control byte outside a sequence of the encoder.
+// terminal.
 TEST(FrameEncoderTest, ControlBytesAreGlyphs) {
     FrameEncoder encoder;
-    CheckingTerminal terminal;
+    CheckingTerminal terminal(encoder.capabilities());
     CellGrid grid = blankGrid();
     terminal.play(encoder.encode(grid));
-    grid.at(3, 1).character = 27;
-    grid.cursor = {3, 2};
-    const std::string escapeFrame = encoder.encode(grid);
-    EXPECT_EQ(escapeFrame, "\n\n←");  // two line feeds are the cheapest move
-    terminal.play(escapeFrame);
     const std::string_view text = "\x1b]0;title\x07\x1b[2J\r\n\b\t\x7f\x9b";
     for (std::size_t i = 0; i < text.size(); ++i) {
         grid.at(5, 1 + static_cast<int>(i)).character = static_cast<std::uint8_t>(text[i]);
     }
     grid.cursor = {5, 1};
-    const FrameParts parts = terminal.play(encoder.encode(grid));
+    const std::string frame = encoder.encode(grid);
+    const FrameParts parts = partsOf(frame);
     EXPECT_EQ(parts.characters, static_cast<int>(text.size()));
     EXPECT_EQ(parts.bells, 0);
     EXPECT_EQ(parts.clears, 0);
-    expectShows(terminal, grid, encoder);
+    terminal.play(frame);
+    EXPECT_EQ(terminal.differences(grid), "");
+    EXPECT_EQ(terminal.glyphAt(5, 1), U'←');
+    EXPECT_EQ(terminal.unrecognised(), 0);
 }
 
 TEST(FrameEncoderTest, SixteenColours) {
@@ -313,98 +489,132 @@ TEST(FrameEncoderTest, SixteenColours) {
     for (const Case& c : cases) EXPECT_EQ(encoder.sgrFor(c.attribute), c.sgr) << int(c.attribute);
 }
 
-TEST(FrameEncoderTest, TrueColourVgaPalette) {
-    FrameEncoder encoder(FrameEncoder::Options{.trueColour = true});
-    EXPECT_EQ(encoder.sgrFor(0x06), "\x1b[0;38;2;170;85;0;48;2;0;0;0m");  // brown, not yellow
-    EXPECT_EQ(encoder.sgrFor(0x61), "\x1b[0;38;2;0;0;170;48;2;170;85;0m");
-    EXPECT_EQ(encoder.sgrFor(0x9E), "\x1b[0;38;2;255;255;85;48;2;0;0;170;5m");
-    EXPECT_EQ(encoder.sgrFor(0x78), "\x1b[0;38;2;85;85;85;48;2;170;170;170m");
+// Each colour mode's SGR for the same attributes, in reset form.
+TEST(FrameEncoderTest, ColourModes) {
+    struct Case {
+        Colours mode;
+        std::uint8_t attribute;
+        std::string_view sgr;
+    };
+    constexpr Case cases[] = {
+        {Colours::Palette256, 0x06, "\x1b[0;38;5;130;40m"},  // brown is brown
+        {Colours::Palette256, 0x61, "\x1b[0;34;48;5;130m"},
+        {Colours::Palette256, 0x0E, "\x1b[0;93;40m"},
+        {Colours::Eight, 0x0E, "\x1b[0;33;40;1m"},  // bright as bold
+        {Colours::Eight, 0x9F, "\x1b[0;37;44;1;5m"},
+        {Colours::Monochrome, 0x07, "\x1b[m"},
+        {Colours::Monochrome, 0x4F, "\x1b[0;1;7m"},  // a red block in reverse video
+        {Colours::Monochrome, 0x8E, "\x1b[0;1;5m"},
+        {Colours::TrueColour, 0x06, "\x1b[0;38;2;170;85;0;48;2;0;0;0m"},
+        {Colours::TrueColour, 0x61, "\x1b[0;38;2;0;0;170;48;2;170;85;0m"},
+        {Colours::TrueColour, 0x9E, "\x1b[0;38;2;255;255;85;48;2;0;0;170;5m"},
+        {Colours::TrueColour, 0x78, "\x1b[0;38;2;85;85;85;48;2;170;170;170m"},
+    };
+    for (const Case& c : cases) {
+        TerminalCapabilities capabilities = TerminalCapabilities::xtermLike();
+        capabilities.colours = c.mode;
+        EXPECT_EQ(FrameEncoder(capabilities).sgrFor(c.attribute), c.sgr) << int(c.attribute);
+    }
+}
+
+// Colours change by their difference alone; a reset only where it is shorter, or where an
+// attribute must go off on a terminal without the codes for that. The Linux console makes
+// 90-97 bold, so back to a normal foreground needs 22 there.
+TEST(FrameEncoderTest, ChangeOnlySgr) {
+    struct Case {
+        bool linux;
+        bool offCodes;
+        Colours mode;
+        std::uint8_t from, to;
+        std::string_view sgr;
+    };
+    constexpr Case cases[] = {
+        {false, true, Colours::Sixteen, 0x07, 0x17, "\x1b[44m"},
+        {false, true, Colours::Sixteen, 0x17, 0x1F, "\x1b[97m"},
+        {false, true, Colours::Sixteen, 0x9F, 0x1F, "\x1b[25m"},
+        {false, true, Colours::Sixteen, 0x9F, 0x40, "\x1b[0;30;41m"},
+        {true, true, Colours::Sixteen, 0x1F, 0x17, "\x1b[37;22m"},
+        {true, true, Colours::Sixteen, 0x17, 0x1F, "\x1b[97m"},
+        {false, true, Colours::Monochrome, 0x4F, 0x0F, "\x1b[27m"},
+        {false, false, Colours::Monochrome, 0x4F, 0x0F, "\x1b[0;1m"},
+    };
+    for (const Case& c : cases) {
+        TerminalCapabilities capabilities = TerminalCapabilities::xtermLike();
+        capabilities.colours = c.mode;
+        capabilities.brightSetsBold = c.linux;
+        capabilities.attributeOffCodes = c.offCodes;
+        FrameEncoder encoder(capabilities);
+        CellGrid grid = blankGrid();
+        grid.cursor = {1, 1};
+        grid.at(1, 1) = Cell{'a', c.from};
+        encoder.encode(grid);
+        grid.at(1, 2) = Cell{'b', c.to};
+        grid.cursor = {1, 2};
+        EXPECT_EQ(encoder.encode(grid), "a" + std::string(c.sgr) + "b\b")
+            << int(c.from) << " to " << int(c.to);
+    }
 }
 
 TEST(FrameEncoderTest, AsciiFallback) {
-    FrameEncoder encoder(FrameEncoder::Options{.utf8 = false});
-    CheckingTerminal terminal(false);
+    TerminalCapabilities capabilities = TerminalCapabilities::xtermLike();
+    capabilities.utf8 = false;
+    FrameEncoder encoder(capabilities);
+    CheckingTerminal terminal(capabilities);
     CellGrid grid = blankGrid();
     terminal.play(encoder.encode(grid));
     const std::uint8_t row[] = {'A', '~', ' ', 130, 219, 27, 0, 127, 255};
     for (std::size_t i = 0; i < std::size(row); ++i) grid.at(2, 1 + int(i)).character = row[i];
     grid.cursor = {2, 10};
     const std::string frame = encoder.encode(grid);
-    EXPECT_NE(frame.find("A~ ??????"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("A~ ??"), std::string::npos) << frame;
     for (char c : frame) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
     terminal.play(frame);
+    EXPECT_EQ(terminal.differences(grid), "");
 }
 
+// Cursor shapes only where the terminal has them; the bell once with the next frame.
 TEST(FrameEncoderTest, CursorShapeAndBell) {
-    FrameEncoder encoder;
-    CheckingTerminal terminal;
+    const TerminalCapabilities xterm = TerminalCapabilities::xtermLike();
+    FrameEncoder encoder(xterm);
     CellGrid grid = blankGrid();
-    terminal.play(encoder.encode(grid));
-    EXPECT_EQ(terminal.shape(), 3);
+    const std::string first = encoder.encode(grid);
+    EXPECT_NE(first.find(xterm.cursorShapeNormal), std::string::npos);
     grid.largeCursor = true;
-    EXPECT_EQ(encoder.encode(grid), FrameEncoder::largeCursor);
+    EXPECT_EQ(encoder.encode(grid), xterm.cursorShapeLarge);
     EXPECT_EQ(encoder.encode(grid), "");
     grid.largeCursor = false;
     encoder.bell();
     encoder.bell();
-    EXPECT_EQ(encoder.encode(grid), std::string(FrameEncoder::normalCursor) + "\a");
+    EXPECT_EQ(encoder.encode(grid), xterm.cursorShapeNormal + "\a");
     EXPECT_EQ(encoder.encode(grid), "");
 
-    FrameEncoder noShapes(FrameEncoder::Options{.cursorShape = false});
-    grid.largeCursor = true;
-    EXPECT_EQ(noShapes.encode(grid).find(" q"), std::string::npos);
+    for (const Kind& kind : kinds()) {
+        if (!kind.capabilities.cursorShapeNormal.empty()) continue;
+        FrameEncoder noShapes(kind.capabilities);
+        grid.largeCursor = true;
+        const std::string frame = noShapes.encode(grid);
+        EXPECT_EQ(frame.find(" q"), std::string::npos) << kind.name;
+        EXPECT_EQ(noShapes.restore().find(" q"), std::string::npos) << kind.name;
+    }
+    EXPECT_EQ(encoder.restore(), "\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h");
 }
 
 // A notice replaces the picture; the frame after it repaints everything.
 TEST(FrameEncoderTest, NoticeThenFullRepaint) {
     FrameEncoder encoder;
-    CheckingTerminal terminal;
+    CheckingTerminal terminal(encoder.capabilities());
     CellGrid grid = blankGrid();
     grid.at(1, 1).character = 'K';
     terminal.play(encoder.encode(grid));
-    const FrameParts notice = terminal.play(encoder.notice("Too small\x1b"));
-    EXPECT_EQ(notice.clears, 1);
-    EXPECT_EQ(terminal.at(1, 1).glyph, U'T');
-    EXPECT_EQ(terminal.at(1, 10).glyph, U'?');
-    const FrameParts repaint = terminal.play(encoder.encode(grid));
-    EXPECT_EQ(repaint.characters, 2000);
-    expectShows(terminal, grid, encoder);
-}
-
-// Random changes, frame after frame: the terminal always shows the grid, and a frame never
-// costs more than the cells it changes need.
-TEST(FrameEncoderTest, RandomChangesStayInStep) {
-    std::mt19937 random(2024);
-    for (bool trueColour : {false, true}) {
-        FrameEncoder encoder(FrameEncoder::Options{.trueColour = trueColour});
-        CheckingTerminal terminal;
-        CellGrid grid = blankGrid();
-        for (int frame = 0; frame < 300; ++frame) {
-            const int changes = static_cast<int>(random() % 40);
-            const auto attribute = static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 0x07);
-            int row = 1 + static_cast<int>(random() % 25);
-            int column = 1 + static_cast<int>(random() % 80);
-            for (int n = 0; n < changes; ++n) {
-                // Mostly runs of text, sometimes a jump.
-                if (random() % 5 == 0) {
-                    row = 1 + static_cast<int>(random() % 25);
-                    column = 1 + static_cast<int>(random() % 80);
-                }
-                grid.at(row, column) = Cell{static_cast<std::uint8_t>(random()), attribute};
-                if (++column > 80) {
-                    column = 1;
-                    row = row % 25 + 1;
-                }
-            }
-            grid.cursor = {1 + static_cast<int>(random() % 25),
-                           1 + static_cast<int>(random() % 81)};
-            grid.largeCursor = random() % 7 == 0;
-            if (random() % 50 == 0) encoder.invalidate();
-            terminal.play(encoder.encode(grid));
-            expectShows(terminal, grid, encoder);
-            if (::testing::Test::HasFailure()) return;
-        }
-    }
+    const std::string notice = encoder.notice("Too small\x1b");
+    EXPECT_EQ(partsOf(notice).clears, 1);
+    terminal.play(notice);
+    EXPECT_EQ(terminal.glyphAt(1, 1), U'T');
+    EXPECT_EQ(terminal.glyphAt(1, 10), U'?');
+    const std::string repaint = encoder.encode(grid);
+    EXPECT_EQ(repaint.rfind(encoder.resetPrefix(), 0), 0u);
+    terminal.play(repaint);
+    EXPECT_EQ(terminal.differences(grid), "");
 }
 
 }  // namespace

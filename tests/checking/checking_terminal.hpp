@@ -1,0 +1,37 @@
+// CheckingTerminal: a real terminal emulator (libvterm) of 80x25 that replays the encoder's
+// bytes and says whether it shows a grid as a user would see it, for one set of terminal
+// capabilities. A blank away from the cursor is compared by what shows of it (its background,
+// or its foreground in reverse video); every other cell, and the cell under the cursor, exactly.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "runtime/platform/cell_grid.hpp"
+#include "runtime/platform/terminal_capabilities.hpp"
+
+namespace kestrova::testing {
+
+class CheckingTerminal {
+public:
+    explicit CheckingTerminal(const TerminalCapabilities& capabilities);
+    ~CheckingTerminal();
+    CheckingTerminal(const CheckingTerminal&) = delete;
+    CheckingTerminal& operator=(const CheckingTerminal&) = delete;
+
+    void play(std::string_view bytes);
+    // Empty when the terminal shows the grid and its cursor; otherwise the first differences.
+    std::string differences(const CellGrid& grid) const;
+    Position cursor() const;
+    char32_t glyphAt(int row, int column) const;
+    // Sequences and control bytes the emulator did not know.
+    int unrecognised() const;
+
+private:
+    struct Emulator;
+    std::unique_ptr<Emulator> emulator_;
+    TerminalCapabilities capabilities_;
+};
+
+}  // namespace kestrova::testing
