@@ -77,6 +77,9 @@ constexpr std::uint16_t defaultLook = FrameEncoder::defaultColour;
 // The longest gap of unchanged cells rewritten instead of moving over it; beyond this a move is
 // never longer.
 constexpr int longestRewrittenGap = 8;
+// How many blanks after the cursor are made exact with it, in a frame of at least this size.
+constexpr int lookAhead = 2;
+constexpr std::size_t redrawSize = 64;
 // A frame shorter than this is never tried against a clear of the whole screen.
 constexpr std::size_t clearWorthTrying = 32;
 
@@ -189,17 +192,22 @@ std::string FrameEncoder::sgrChange(const std::optional<Pen>& from, const Pen& t
 
     // The reset form: 0 and only the parts that are not the default.
     std::string reset = "0";
-    if (to.foreground != defaultColour) reset += ";" + foreground(to.foreground);
-    if (to.background != defaultColour) reset += ";" + background(to.background);
+    if (to.foreground != defaultColour) (reset += ';') += foreground(to.foreground);
+    if (to.background != defaultColour) (reset += ';') += background(to.background);
     if (to.bold && !setsBold(to.foreground)) reset += ";1";
     if (to.blink) reset += ";5";
     if (to.reverse) reset += ";7";
-    std::string resetForm = reset == "0" ? std::string("\x1b[m") : "\x1b[" + reset + "m";
+    std::string resetForm = "\x1b[";
+    if (reset != "0") resetForm += reset;
+    resetForm += 'm';
     if (!from) return resetForm;
 
     // The change alone.
     std::string change;
-    auto add = [&](const std::string& p) { change += (change.empty() ? "" : ";") + p; };
+    auto add = [&](const std::string& p) {
+        if (!change.empty()) change += ';';
+        change += p;
+    };
     bool bold = from->bold;
     if (from->foreground != to.foreground) {
         add(foreground(to.foreground));
@@ -219,7 +227,8 @@ std::string FrameEncoder::sgrChange(const std::optional<Pen>& from, const Pen& t
         if (!to.reverse && !offCodes) return resetForm;
         add(to.reverse ? "7" : "27");
     }
-    std::string changeForm = "\x1b[" + change + "m";
+    std::string changeForm = "\x1b[";
+    (changeForm += change) += 'm';
     return changeForm.size() <= resetForm.size() ? changeForm : resetForm;
 }
 
@@ -296,9 +305,10 @@ std::string FrameEncoder::horizontalMove(const State& state, int fromColumn, int
     rewrites = false;
     std::string best = absoluteMove(row, column);
     if (column == 1) {
-        best = "\r";
+        best.assign(1, '\r');
     } else if (c.parameterMoves) {
-        keepShorter(best, "\r" + counted(column - 1, 'C'));
+        std::string move = "\r";
+        keepShorter(best, move += counted(column - 1, 'C'));
     }
     if (c.columnAddress) keepShorter(best, counted(column, 'G'));
     if (fromColumn == 0) return best;
@@ -497,6 +507,7 @@ void FrameEncoder::encodeInto(State& state, const CellGrid& grid, std::string& o
     const int cursorColumn = std::clamp(grid.cursor.column, 1, screenColumns);
     const std::size_t cursorCell = (cursorRow - 1) * screenColumns + (cursorColumn - 1);
     cursorCell_ = cursorCell;
+    const std::size_t start = out.size();
     for (int row = 1; row <= screenRows; ++row) {
         int column = 1;
         while (column <= screenColumns) {
@@ -507,6 +518,25 @@ void FrameEncoder::encodeInto(State& state, const CellGrid& grid, std::string& o
             }
             moveCursor(state, row, column, out);
             column = writeFrom(state, row, column, cursorCell, out);
+        }
+    }
+    // Typing moves the cursor right, onto cells that must then be exact too. A frame that
+    // draws a new screen also makes the few blanks just after the cursor exact, so that the
+    // echo of a typed character in other colours need not switch colours back to fix them.
+    if (out.size() - start >= redrawSize) {
+        int last = 0;
+        for (int k = cursorColumn + 1; k <= std::min(cursorColumn + lookAhead, screenColumns);
+             ++k) {
+            const std::size_t index = cursorCell + static_cast<std::size_t>(k - cursorColumn);
+            const Target& next = targets_[index];
+            if (!isBlank(next.glyph)) break;
+            if (!looksRight(state.cells[index], next, true)) last = k;
+        }
+        for (int k = cursorColumn + 1; k <= last && last < screenColumns; ++k) {
+            const std::size_t index = cursorCell + static_cast<std::size_t>(k - cursorColumn);
+            if (looksRight(state.cells[index], targets_[index], true)) continue;
+            moveCursor(state, cursorRow, k, out);
+            writeCell(state, cursorRow, k, targets_[index].pen, out);
         }
     }
     moveCursor(state, cursorRow, cursorColumn, out);
