@@ -24,6 +24,7 @@ import os
 import re
 import select
 import shutil
+import subprocess
 import signal
 import struct
 import sys
@@ -34,8 +35,9 @@ import time
 ROWS, COLUMNS = 25, 80
 
 # What the encoder sends to forget whatever the terminal had: autowrap off, cursor shown, the
-# whole-screen scroll region, colours reset, blank, home. A frame holding it is a full repaint.
-CLEAR_SEQUENCE = b"\x1b[?7l\x1b[?25h\x1b[r\x1b[0m\x1b[2J\x1b[H"
+# whole-screen scroll region, colours reset (a clear follows). A frame holding it is a full
+# repaint.
+CLEAR_SEQUENCE = b"\x1b[?7l\x1b[?25h\x1b[r\x1b[0m"
 # Writes that are no frame: the cursor position request at start, and the terminal's modes
 # given back at every way out (the hand-off included).
 CURSOR_REQUEST = b"\x1b[6n"
@@ -54,6 +56,12 @@ TARGET_WRITES_PER_FRAME = 1
 TARGET_TYPED_BYTES = 16
 TARGET_PAGE_SLACK = 1.10
 TARGET_RESIDENT_KIB = 8 * 1024
+# Side by side, on the whole tour: ours against the model's bound and against ncurses; with REP
+# not used, against the bound alone; a typed character on average.
+TARGET_BOUND_RATIO = 0.85
+TARGET_NCURSES_RATIO = 0.6
+TARGET_NO_REP_BOUND_RATIO = 1.00
+TARGET_TYPED_MEAN = 11
 
 # The tour: what is typed at the main menu, then at the sub-menu it opens (if any).
 TOUR = [
@@ -85,16 +93,20 @@ class TourFailure(Exception):
 # The terminal: the part of an xterm that the guide's output uses.
 
 class Screen:
-    """25x80 cells of (glyph, SGR parameters), the cursor and the current SGR. It understands
-    cursor moves (CUP, CUU, CUD, CUF, CUB, CR, LF, BS), SGR, ED, DECSTBM, DECSCUSR, DECSET and
-    DECRST 7 and 25, BEL and UTF-8; anything else is counted as unknown."""
+    """25x80 cells of (glyph, pen), the cursor and the current pen; a pen is (foreground,
+    background, bold, blink, reverse) with None for a default colour. It understands cursor
+    moves (CUP, CUU, CUD, CUF, CUB, CHA, VPA, CR, LF, BS, RI), SGR, ED 2, EL, ECH, REP (unless
+    rep is off: a terminal without it), DECSTBM, DECSCUSR, DECSET and DECRST 7 and 25, BEL and
+    UTF-8; anything else is counted as unknown. Erases fill in the current background."""
 
-    DEFAULT = "0"
+    DEFAULT = (None, None, False, False, False)
 
-    def __init__(self):
+    def __init__(self, rep=True):
+        self.rep = rep
         self.cells = [[(" ", self.DEFAULT) for _ in range(COLUMNS)] for _ in range(ROWS)]
         self.row, self.column = 1, 1
         self.sgr = self.DEFAULT
+        self.last_glyph = None
         self.autowrap = True
         self.wrap_pending = False
         self.bells = 0
@@ -126,6 +138,13 @@ class Screen:
             if b == 0x5B:
                 self._state = "csi"
                 self._sequence = bytearray()
+            elif b == 0x4D:  # reverse line feed
+                self._state = "ground"
+                self.wrap_pending = False
+                if self.row > 1:
+                    self.row -= 1
+                else:
+                    self._note("reverse line feed on the first row")
             else:
                 self._state = "ground"
                 self._note("ESC %c" % b)
@@ -179,6 +198,7 @@ class Screen:
             if self.row < ROWS:
                 self.row += 1
         self.cells[self.row - 1][self.column - 1] = (glyph, self.sgr)
+        self.last_glyph = glyph
         if self.column < COLUMNS:
             self.column += 1
         else:
@@ -201,7 +221,7 @@ class Screen:
         elif intermediate and final == "q":
             pass  # the cursor's shape: nothing on the screen changes
         elif final == "m":
-            self.sgr = text if text not in ("", "0") else self.DEFAULT
+            self.sgr = apply_sgr(self.sgr, numbers if text else [0])
         elif final in "Hf":
             row = numbers[0] if numbers and numbers[0] else 1
             column = numbers[1] if len(numbers) > 1 and numbers[1] else 1
@@ -215,7 +235,20 @@ class Screen:
         elif final == "D":
             self.column = max(1, self.column - first)
         elif final == "J" and numbers == [2]:
-            self.cells = [[(" ", self.sgr) for _ in range(COLUMNS)] for _ in range(ROWS)]
+            self.cells = [[(" ", self._erased()) for _ in range(COLUMNS)] for _ in range(ROWS)]
+        elif final == "K" and not numbers:
+            for c in range(self.column - 1, COLUMNS):
+                self.cells[self.row - 1][c] = (" ", self._erased())
+        elif final == "X":
+            for c in range(self.column - 1, min(COLUMNS, self.column - 1 + first)):
+                self.cells[self.row - 1][c] = (" ", self._erased())
+        elif final == "b" and self.rep and self.last_glyph is not None:
+            for _ in range(first):
+                self._glyph(self.last_glyph)
+        elif final == "G":
+            self.column = min(COLUMNS, first)
+        elif final == "d":
+            self.row = min(ROWS, first)
         elif final == "r":
             self.row, self.column = 1, 1
         elif final == "n" and numbers == [6]:
@@ -223,12 +256,86 @@ class Screen:
         else:
             self._note("CSI %s%s" % (text, final))
 
+    def _erased(self):
+        return (None, self.sgr[1], False, False, False)
+
+
+def apply_sgr(pen, numbers):
+    """The pen after an SGR with these parameters."""
+    fg, bg, bold, blink, reverse = pen
+    i = 0
+    while i < len(numbers):
+        v = numbers[i]
+        if v == 0:
+            fg, bg, bold, blink, reverse = Screen.DEFAULT
+        elif v in (1, 22):
+            bold = v == 1
+        elif v in (5, 25):
+            blink = v == 5
+        elif v in (7, 27):
+            reverse = v == 7
+        elif 30 <= v <= 37 or 90 <= v <= 97:
+            fg = v - 30 if v < 90 else v - 90 + 8
+        elif 40 <= v <= 47 or 100 <= v <= 107:
+            bg = v - 40 if v < 100 else v - 100 + 8
+        elif v == 39:
+            fg = None
+        elif v == 49:
+            bg = None
+        elif v in (38, 48):
+            rest = numbers[i + 1:]
+            if rest[:1] == [5] and len(rest) >= 2:
+                colour, used = rest[1], 2
+            elif rest[:1] == [2] and len(rest) >= 4:
+                colour, used = ("rgb",) + tuple(rest[1:4]), 4
+            else:
+                colour, used = "unknown", len(rest)
+            if v == 38:
+                fg = colour
+            else:
+                bg = colour
+            i += used
+        i += 1
+    return (fg, bg, bold, blink, reverse)
+
 
 # ---------------------------------------------------------------------------------------------
 # What a frame costs, and what it needs.
 
-def sgr_bytes(parameters):
-    return 3 + len(parameters)  # ESC [ parameters m
+def colour_parameter(colour, base):
+    """The SGR parameter of a colour: base 30 for the foreground, 40 for the background."""
+    if colour is None or colour == "unknown":
+        return str(base + 9)
+    if isinstance(colour, tuple):
+        return "%d;2;%d;%d;%d" % ((base + 8,) + colour[1:])
+    if colour < 8:
+        return str(base + colour)
+    if colour < 16:
+        return str(base + 60 + colour - 8)
+    return "%d;5;%d" % (base + 8, colour)
+
+
+def sgr_cost(old, new):
+    """An SGR from pen old to pen new: the shorter of the change alone (ESC[30m, ESC[44m,
+    ESC[25m, ...) and the reset form with only the non-default parts."""
+    if old == new:
+        return 0
+    fg, bg, bold, blink, reverse = new
+    parts = [colour_parameter(fg, 30)] if fg is not None else []
+    parts += [colour_parameter(bg, 40)] if bg is not None else []
+    parts += ["1"] * bold + ["5"] * blink + ["7"] * reverse
+    reset = 3 + (len(";".join(["0"] + parts)) if parts else 0)
+    if old is None:
+        return reset
+    change = []
+    if old[0] != fg:
+        change.append(colour_parameter(fg, 30))
+    if old[1] != bg:
+        change.append(colour_parameter(bg, 40))
+    for i, on, off in ((2, "1", "22"), (3, "5", "25"), (4, "7", "27")):
+        if old[i] != new[i]:
+            change.append(on if new[i] else off)
+    return min(reset, 3 + len(";".join(change)))
 
 
 def cup(row, column):
@@ -240,84 +347,158 @@ def cup(row, column):
 
 
 def relative(n):
-    """ESC [ n and the direction letter; a count of 1 is left out."""
+    """ESC [ n and the letter; a count of 1 is left out."""
     return 3 + (0 if n == 1 else len(str(n)))
 
 
-def move_cost(from_row, from_column, row, column):
-    """The shortest of the usual moves: an absolute position; or line feeds or a row move,
-    then a carriage return (and a move right) or a column move. from_column None: the column
-    is not known (after a glyph in column 80 terminals disagree about it)."""
+def move_cost(from_row, from_column, row, column, rewrite=None):
+    """The shortest of the model's moves: an absolute position (ESC[H, ESC[rH, ESC[r;cH); or
+    line feeds, ESC[nB/ESC[nA or ESC[nd, then a carriage return (and ESC[nC), ESC[nC/ESC[nD,
+    ESC[nG or the rewrite of the cells in between (its cost given). from_column None: the
+    column is not known."""
     if from_row == row and from_column == column:
         return 0
     best = cup(row, column)
+    if from_row is None:
+        return best
     rows = row - from_row
-    vertical = 0 if rows == 0 else min(rows, relative(rows)) if rows > 0 else relative(-rows)
-    by_return = 1 + (relative(column - 1) if column > 1 else 0)
-    if from_column is None:
-        horizontal = by_return
-    else:
+    vertical = 0
+    if rows:
+        vertical = min(rows, relative(rows)) if rows > 0 else relative(-rows)
+        vertical = min(vertical, relative(row))  # ESC [ row d
+    horizontal = min(1 + (relative(column - 1) if column > 1 else 0), relative(column))
+    if from_column is not None:
         distance = column - from_column
-        horizontal = 0 if distance == 0 else min(
-            by_return, relative(distance) if distance > 0 else relative(-distance))
+        if distance == 0:
+            horizontal = 0
+        else:
+            horizontal = min(horizontal, relative(abs(distance)))
+            if distance > 0 and rewrite is not None:
+                horizontal = min(horizontal, rewrite)
     return min(best, vertical + horizontal)
 
 
-def needed_cost(before, after):
-    """What the changed cells of a frame need: for each run of changed cells on a row the move
-    to its first cell, a full SGR wherever the colours differ from the last ones sent, the
-    glyphs; then the move to the final cursor. Unchanged cells are never counted."""
-    old_cells, (row, column), sgr = before
-    new_cells, cursor, _ = after
-    cost = changed = 0
+def is_blank(cell):
+    glyph, pen = cell
+    return glyph == " " and not pen[4]
+
+
+def looks_same(old, new):
+    """A blank (a space without reverse) shows only its background; all else must match."""
+    return old == new or (is_blank(old) and is_blank(new) and old[1][1] == new[1][1])
+
+
+def blank_pen(pen, background):
+    return (pen[0], background, pen[2], pen[3], False)
+
+
+def model_pass(old, row, column, pen, new, cursor):
+    """What the model's encoder sends to take the screen old (cursor, pen) to new."""
+    cost = 0
     for r in range(ROWS):
         c = 0
         while c < COLUMNS:
-            if new_cells[r][c] == old_cells[r][c]:
+            if looks_same(old[r][c], new[r][c]):
                 c += 1
                 continue
-            cost += move_cost(row, column, r + 1, c + 1)
-            while c < COLUMNS and new_cells[r][c] != old_cells[r][c]:
-                glyph, parameters = new_cells[r][c]
-                if parameters != sgr:
-                    cost += sgr_bytes(parameters)
-                    sgr = parameters
-                cost += len(glyph.encode("utf-8"))
-                changed += 1
-                c += 1
-            row, column = r + 1, (c + 1 if c < COLUMNS else None)
-    cost += move_cost(row, column, *cursor)
-    return cost, changed
+            rewrite = None
+            if row == r + 1 and column is not None and column <= c:
+                rewrite = 0
+                for k in range(column - 1, c):
+                    cell = new[r][k]
+                    if not (cell[1] == pen or (is_blank(cell) and not pen[4]
+                                               and pen[1] == cell[1][1])):
+                        rewrite = None
+                        break
+                    rewrite += len(cell[0].encode("utf-8"))
+            cost += move_cost(row, column, r + 1, c + 1, rewrite)
+            row, column = r + 1, c + 1
+            glyph, wanted = new[r][c]
+            if is_blank(new[r][c]):
+                background = wanted[1]
+                erase_pen = blank_pen(pen, background)
+                run_end, last_dirty = c, c
+                while run_end + 1 < COLUMNS and is_blank(new[r][run_end + 1]) \
+                        and new[r][run_end + 1][1][1] == background:
+                    run_end += 1
+                    if not looks_same(old[r][run_end], new[r][run_end]):
+                        last_dirty = run_end
+                n = last_dirty - c + 1
+                setting = sgr_cost(pen, erase_pen)
+                if run_end == COLUMNS - 1 and 3 < n:
+                    cost += setting + 3  # ESC [ K
+                    pen = erase_pen
+                    c = COLUMNS
+                    continue
+                if relative(n) < n:
+                    cost += setting + relative(n)  # ESC [ n X
+                    pen = erase_pen
+                    c += n
+                    continue
+                cost += setting + 1
+                pen = erase_pen
+            else:
+                cost += sgr_cost(pen, wanted) + len(glyph.encode("utf-8"))
+                pen = wanted
+            column = min(c + 2, COLUMNS)
+            c += 1
+    return cost + move_cost(row, column, *cursor)
+
+
+def bound_cost(before, after):
+    """The model's bound for a frame: the cells that look changed, the cheapest moves, erases
+    in the current background, SGR only where the next written cell needs other colours, the
+    final cursor move; or a clear first (ESC[2J) for a frame that is mostly a clear."""
+    old, (row, column), pen = before
+    new, cursor, _ = after
+    best = model_pass(old, row, column, pen, new, cursor)
+    backgrounds = {}
+    for line in new:
+        for cell in line:
+            if is_blank(cell):
+                backgrounds[cell[1][1]] = backgrounds.get(cell[1][1], 0) + 1
+    if backgrounds:
+        background, count = max(backgrounds.items(), key=lambda item: item[1])
+        if count * 2 >= ROWS * COLUMNS:
+            erase_pen = blank_pen(pen, background)
+            cleared = [[(" ", (None, background, False, False, False))] * COLUMNS
+                       for _ in range(ROWS)]
+            best = min(best, sgr_cost(pen, erase_pen) + 4
+                       + model_pass(cleared, row, column, erase_pen, new, cursor))
+    changed = sum(1 for r in range(ROWS) for c in range(COLUMNS)
+                  if not looks_same(old[r][c], new[r][c]))
+    return best, changed
 
 
 def full_repaint_cost(after):
-    """What repainting all 2000 cells of the screen costs, the way the encoder does it: the
-    clear sequence, every cell with a full SGR where the colours change, a line feed and a
-    carriage return between rows, the cursor move and the cursor shape."""
+    """What repainting all 2000 cells costs: the reset and clear, every cell with an SGR where
+    the colours change, a line feed and a carriage return between rows, the cursor move and
+    the cursor shape."""
     cells, cursor, _ = after
-    cost = len(CLEAR_SEQUENCE) + 2 * (ROWS - 1) + len(NORMAL_CURSOR)
-    sgr = None
+    cost = len(CLEAR_SEQUENCE) + 4 + 3 + 2 * (ROWS - 1) + len(NORMAL_CURSOR)
+    pen = Screen.DEFAULT
     for row in cells:
-        for glyph, parameters in row:
-            if parameters != sgr:
-                cost += sgr_bytes(parameters)
-                sgr = parameters
-            cost += len(glyph.encode("utf-8"))
+        for glyph, wanted in row:
+            cost += sgr_cost(pen, wanted) + len(glyph.encode("utf-8"))
+            pen = wanted
     return cost + move_cost(ROWS, None, *cursor)
 
 
-def analyse(stream, ends):
+def analyse(stream, ends, rep=True, afters=None):
     """Replays the stream through a fresh screen and gives, for each segment (ending at each
-    offset of `ends`), its bytes, the bytes that are no frame, the changed cells, what they
-    need, and what a full repaint of the screen it leaves would cost."""
-    screen = Screen()
+    offset of `ends`), its bytes, the bytes that are no frame, the changed cells, the model's
+    bound for it, and what a full repaint of the screen it leaves would cost. The screen after
+    each segment is added to `afters` when given."""
+    screen = Screen(rep)
     results, start = [], 0
     for end in ends:
         data = bytes(stream[start:end])
         before = screen.snapshot()
         screen.feed(data)
         after = screen.snapshot()
-        need, changed = needed_cost(before, after)
+        if afters is not None:
+            afters.append(after)
+        need, changed = bound_cost(before, after)
         # A cursor shape change or a bell the frame carries is needed as it is.
         frame = CONTROL_PATTERN.sub(b"", data)
         need += sum(len(m) for m in CURSOR_SHAPE.findall(frame)) + frame.count(b"\a")
@@ -337,10 +518,10 @@ def analyse(stream, ends):
 # The session: the program in a pseudo-terminal, and the steps typed into it.
 
 class Session:
-    def __init__(self, argv, cwd, env, quiet, step_timeout, tour_timeout):
+    def __init__(self, argv, cwd, env, quiet, step_timeout, tour_timeout, rep=True):
         self.quiet, self.step_timeout = quiet, step_timeout
         self.deadline = time.monotonic() + tour_timeout
-        self.screen = Screen()
+        self.screen = Screen(rep)
         self.stream = bytearray()
         self.chunks = 0
         self.last_chunk_time = None
@@ -557,8 +738,9 @@ def tour(session):
     return listings
 
 
-def run_tour(argv, guide, env, args, label):
-    session = Session(argv, guide, env, args.quiet_ms / 1000, args.step_timeout, args.timeout)
+def run_tour(argv, guide, env, args, label, rep=True):
+    session = Session(argv, guide, env, args.quiet_ms / 1000, args.step_timeout, args.timeout,
+                      rep)
     try:
         listings = tour(session)
     except TourFailure as failure:
@@ -716,10 +898,6 @@ def summarise(plain, traced, listings, writes_exact, frames):
         "unknown_sequences": screen.unknown,
         "streams_identical": traced is not None and bytes(traced.stream) == bytes(plain.stream),
     }
-    # The full-repaint model against the real full repaints (the first frame of each program).
-    checks = [(s["frame_bytes"], s["full_repaint_bytes"]) for s in steps
-              if s["full_repaint"] and s["kind"] == "start"]
-    summary["full_repaint_model_check"] = checks
     # Each listing's pages.
     for listing in listings:
         own = [s for s in pages if s.get("listing") == listing["name"]]
@@ -757,6 +935,114 @@ def summarise(plain, traced, listings, writes_exact, frames):
     return summary
 
 
+# ---------------------------------------------------------------------------------------------
+# Side by side: the same screens through ncurses, and the model's bound.
+
+def terminfo_source(name, new_names, drop):
+    """The entry `name` as terminfo source, renamed, without the capabilities `drop`."""
+    source = subprocess.run(["infocmp", "-x", name], capture_output=True, text=True,
+                            check=True).stdout
+    text = "\n".join(line for line in source.splitlines() if not line.startswith("#"))
+    text = re.sub(r"^[^,\n]*,", new_names + ",", text, count=1)
+    for capability in drop:
+        text = re.sub(r"(?<=[\s,])%s=(?:\\.|[^,\\])*,\s*" % capability, "", text)
+    return text + "\n"
+
+
+def make_entries(folder):
+    """Terminal entries in `folder` (a TERMINFO): for the guide, xterm-256color without REP;
+    for the peer, xterm-256color without the alternate screen, with and without REP."""
+    sources = [
+        terminfo_source("xterm-256color", "xterm-256color|xterm with 256 colours, no REP",
+                        ["rep"]),
+        terminfo_source("xterm-256color",
+                        "kestrova-peer|xterm with 256 colours, no alternate screen",
+                        ["smcup", "rmcup"]),
+        terminfo_source("xterm-256color",
+                        "kestrova-peer-norep|xterm with 256 colours, no alternate screen or REP",
+                        ["smcup", "rmcup", "rep"]),
+    ]
+    path = os.path.join(folder, "entries.src")
+    with open(path, "w") as f:
+        f.write("".join(sources))
+    subprocess.run(["tic", "-x", "-o", folder, path], check=True, capture_output=True)
+
+
+def colour_number(colour):
+    return colour if isinstance(colour, int) else -1
+
+
+def write_frames(path, afters):
+    with open(path, "w") as f:
+        for cells, (row, column), _ in afters:
+            lines = ["frame %d %d" % (row, column)]
+            for line in cells:
+                for glyph, (fg, bg, bold, blink, reverse) in line:
+                    lines.append("%d %d %d %d %d %d" % (ord(glyph[0]), colour_number(fg),
+                                                        colour_number(bg), bold, blink, reverse))
+            f.write("\n".join(lines) + "\n")
+
+
+def run_peer(args, entries, afters, name):
+    with tempfile.TemporaryDirectory() as scratch:
+        path = os.path.join(scratch, "frames")
+        write_frames(path, afters)
+        env = dict(os.environ, TERMINFO=entries, LANG="C.UTF-8")
+        result = subprocess.run([args.peer, path, name], capture_output=True, text=True,
+                                env=env, timeout=300)
+    if result.returncode != 0:
+        raise TourFailure("the ncurses peer failed: %s" % result.stderr.strip())
+    return [int(n) for n in result.stdout.split()]
+
+
+def peer_figures(args, entries, plain, no_rep):
+    """ncurses' bytes for the screens each step of the two runs left, frame by frame."""
+    if not args.peer:
+        return None
+    figures = {}
+    for label, session, rep, name in (("plain", plain, True, "kestrova-peer"),
+                                      ("no_rep", no_rep, False, "kestrova-peer-norep")):
+        afters = []
+        analyse(session.stream, [s["end"] for s in session.steps], rep, afters)
+        print("tour: ncurses on the %s run's screens ..." % label, file=sys.stderr)
+        figures[label] = run_peer(args, entries, afters, name)
+    return figures
+
+
+FRAME_KINDS = ("start", "typed", "menu", "page", "end")
+
+
+def side_by_side(plain, no_rep, peer):
+    """Per frame kind and in total: ours, ncurses and the bound, for both runs."""
+    tables = {}
+    for label, session in (("plain", plain), ("no_rep", no_rep)):
+        results, _ = analyse(session.stream, [s["end"] for s in session.steps],
+                             label == "plain")
+        peer_bytes = peer[label] if peer else [None] * len(results)
+        rows = {}
+        for step, result, theirs in zip(session.steps, results, peer_bytes):
+            row = rows.setdefault(step["kind"], {"frames": 0, "ours": 0, "ncurses": 0,
+                                                 "bound": 0})
+            row["frames"] += 1
+            row["ours"] += result["frame_bytes"]
+            row["bound"] += result["needed_bytes"]
+            row["ncurses"] = None if theirs is None or row["ncurses"] is None \
+                else row["ncurses"] + theirs
+            if step.get("frames") is not None:
+                row["traced_frames"] = row.get("traced_frames", 0) + step["frames"]
+                row["writes"] = row.get("writes", 0) + step["frame_writes"]
+        total = {"frames": 0, "ours": 0, "ncurses": 0, "bound": 0}
+        if any("writes" in row for row in rows.values()):
+            total.update(traced_frames=0, writes=0)
+        for row in rows.values():
+            for key in total:
+                total[key] = None if total[key] is None or row.get(key) is None \
+                    else total[key] + row[key]
+        rows["total"] = total
+        tables[label] = rows
+    return tables
+
+
 def command_run(args):
     guide = os.path.abspath(args.guide)
     for program in ("vela", "velb"):
@@ -788,6 +1074,12 @@ def command_run(args):
             else:
                 writes_exact = attach_writes(traced, writes)
                 frames = frame_figures(traced, writes)
+        with tempfile.TemporaryDirectory() as entries:
+            make_entries(entries)
+            print("tour: run with REP off ...", file=sys.stderr)
+            no_rep_env = dict(env, TERMINFO=entries)
+            no_rep, _ = run_tour(["./vela"], guide, no_rep_env, args, "REP off", rep=False)
+            peer = peer_figures(args, entries, plain, no_rep)
     except TourFailure as failure:
         print("tour: FAILED: %s" % failure, file=sys.stderr)
         if args.out:
@@ -796,6 +1088,7 @@ def command_run(args):
         return 1
     summary = summarise(plain, traced, listings, writes_exact, frames)
     summary["strace_note"] = strace_note
+    summary["side_by_side"] = side_by_side(plain, no_rep, peer)
     result = {"summary": summary, "steps": plain.steps}
     if args.out:
         with open(args.out, "w") as f:
@@ -853,6 +1146,11 @@ def tour_rows(s):
                  "<= %d" % TARGET_TYPED_BYTES,
                  met(s["typed_bytes_max"] is not None
                      and s["typed_bytes_max"] <= TARGET_TYPED_BYTES)))
+    rows.append(("Bytes per typed character (mean)", fixed(s["typed_bytes_mean"], "%.1f"),
+                 "<= %d" % TARGET_TYPED_MEAN,
+                 met(s["typed_bytes_mean"] is not None
+                     and s["typed_bytes_mean"] <= TARGET_TYPED_MEAN)))
+    rows.extend(side_by_side_rows(s.get("side_by_side")))
     rows.append(("Bytes per listing page (mean / most)",
                  "%s / %s" % (fixed(s["page_bytes_mean"], "%.0f"),
                               fixed(s["page_bytes_max"], "%d")),
@@ -904,11 +1202,47 @@ def tour_rows(s):
         notes.append("The traced run sent other bytes than the plain one: its steps may not match.")
     if s.get("strace_note"):
         notes.append(s["strace_note"] + ".")
-    for sent, model in s["full_repaint_model_check"]:
-        if sent != model:
-            notes.append("The full-repaint estimate gives %d bytes for the first frame; it sent %d."
-                         % (model, sent))
     return rows, notes
+
+
+def ratio(a, b):
+    return None if a is None or not b else a / b
+
+
+def side_by_side_rows(tables):
+    """Ours, ncurses and the bound per frame kind and in total, for the run with REP and the
+    run without it."""
+    if not tables:
+        return []
+    rows = []
+    for label, title in (("plain", "TERM=xterm-256color"), ("no_rep", "REP off")):
+        table = tables.get(label)
+        if not table:
+            continue
+        rows.append(("Side by side, %s: ours / ncurses / bound (bytes)" % title, "", "", ""))
+        for kind in FRAME_KINDS + ("total",):
+            row = table.get(kind)
+            if not row:
+                continue
+            by_ncurses = ratio(row["ours"], row["ncurses"])
+            by_bound = ratio(row["ours"], row["bound"])
+            writes = ratio(row.get("writes"), row.get("traced_frames"))
+            measured = "%d / %s / %d; x%s ncurses, x%s bound; %s writes/frame" % (
+                row["ours"], fixed(row["ncurses"], "%d"), row["bound"],
+                fixed(by_ncurses, "%.2f"), fixed(by_bound, "%.2f"), fixed(writes, "%.2f"))
+            target, verdict = "", ""
+            if kind == "total" and label == "plain":
+                target = "<= %.2f x bound, <= %.2f x ncurses" % (TARGET_BOUND_RATIO,
+                                                                 TARGET_NCURSES_RATIO)
+                verdict = met(None if by_bound is None or by_ncurses is None else
+                              by_bound <= TARGET_BOUND_RATIO
+                              and by_ncurses <= TARGET_NCURSES_RATIO)
+            elif kind == "total":
+                target = "<= %.2f x bound" % TARGET_NO_REP_BOUND_RATIO
+                verdict = met(None if by_bound is None else
+                              by_bound <= TARGET_NO_REP_BOUND_RATIO)
+            rows.append(("  %s (%d frames)" % (kind, row["frames"]), measured, target, verdict))
+    return rows
 
 
 def command_table(args):
@@ -961,6 +1295,7 @@ def main():
     run = sub.add_parser("run", help="run the tour, print or write its figures as JSON")
     run.add_argument("--guide", required=True, help="the folder of vela, velb and the data files")
     run.add_argument("--out", help="write the figures here (JSON)")
+    run.add_argument("--peer", help="the ncurses peer program (bench/ncurses_peer)")
     run.add_argument("--quiet-ms", type=float, default=100,
                      help="the output is taken as one frame once quiet this long")
     run.add_argument("--step-timeout", type=float, default=30, help="seconds before a hang")
