@@ -77,9 +77,10 @@ constexpr std::uint16_t defaultLook = FrameEncoder::defaultColour;
 // The longest gap of unchanged cells rewritten instead of moving over it; beyond this a move is
 // never longer.
 constexpr int longestRewrittenGap = 8;
-// How many blanks after the cursor are made exact with it, in a frame of at least this size.
+// How many blanks after the cursor are made exact with it, in a frame that changes at least
+// this many cells.
 constexpr int lookAhead = 2;
-constexpr std::size_t redrawSize = 64;
+constexpr int redrawCells = 40;
 // A frame shorter than this is never tried against a clear of the whole screen.
 constexpr std::size_t clearWorthTrying = 32;
 
@@ -326,7 +327,7 @@ std::string FrameEncoder::horizontalMove(const State& state, int fromColumn, int
         for (int k = fromColumn; k < column; ++k) {
             const std::size_t index = (row - 1) * screenColumns + (k - 1);
             const Target& target = targets_[index];
-            if (!looksRight(Shown{target.glyph, *state.pen}, target, index == cursorCell_)) {
+            if (!looksRight(Shown{target.glyph, *state.pen}, target, mustBeExact(index))) {
                 return best;
             }
             rewrite += glyph_[target.glyph];
@@ -395,15 +396,14 @@ void FrameEncoder::writeCell(State& state, int row, int column, const Pen& pen,
 // Writes what the dirty cell at (row, column) needs, and perhaps more of the row: an erase to
 // the row's end, an erase of a run, or the glyph and a repeat of it. Returns the next column to
 // look at.
-int FrameEncoder::writeFrom(State& state, int row, int column, std::size_t cursorCell,
-                            std::string& out) const {
+int FrameEncoder::writeFrom(State& state, int row, int column, std::string& out) const {
     const std::size_t rowStart = (row - 1) * screenColumns;
     const std::size_t index = rowStart + (column - 1);
     const Target& target = targets_[index];
-    const bool exact = index == cursorCell;
+    const bool exact = mustBeExact(index);
     auto dirty = [&](int k) {
         const std::size_t i = rowStart + (k - 1);
-        return !looksRight(state.cells[i], targets_[i], i == cursorCell);
+        return !looksRight(state.cells[i], targets_[i], mustBeExact(i));
     };
     auto blankOf = [&](int k, std::uint16_t look) {
         const Target& t = targets_[rowStart + (k - 1)];
@@ -488,7 +488,7 @@ int FrameEncoder::writeFrom(State& state, int row, int column, std::size_t curso
         for (int k = column + 1; k <= screenColumns; ++k) {
             const std::size_t i = rowStart + (k - 1);
             if (targets_[i].glyph != target.glyph) break;
-            if (!looksRight(written, targets_[i], i == cursorCell)) break;
+            if (!looksRight(written, targets_[i], mustBeExact(i))) break;
             if (dirty(k)) last = k;
         }
         const int m = last - column;
@@ -506,37 +506,33 @@ void FrameEncoder::encodeInto(State& state, const CellGrid& grid, std::string& o
     const int cursorRow = std::clamp(grid.cursor.row, 1, screenRows);
     const int cursorColumn = std::clamp(grid.cursor.column, 1, screenColumns);
     const std::size_t cursorCell = (cursorRow - 1) * screenColumns + (cursorColumn - 1);
-    cursorCell_ = cursorCell;
-    const std::size_t start = out.size();
+    // The cell under the cursor must be exact. Typing moves the cursor right, onto cells that
+    // must then be exact too: a frame that draws a new screen also makes the few blanks just
+    // after the cursor exact, so that the echo of a typed character in other colours need not
+    // switch colours back to fix the cell it moves onto.
+    exactFirst_ = exactLast_ = cursorCell;
+    int changed = 0;
+    for (std::size_t i = 0; i < state.cells.size() && changed < redrawCells; ++i) {
+        if (!looksRight(state.cells[i], targets_[i], false)) ++changed;
+    }
+    if (changed >= redrawCells) {
+        for (int k = cursorColumn + 1;
+             k <= std::min(cursorColumn + lookAhead, screenColumns - 1) &&
+             isBlank(targets_[cursorCell + static_cast<std::size_t>(k - cursorColumn)].glyph);
+             ++k) {
+            exactLast_ = cursorCell + static_cast<std::size_t>(k - cursorColumn);
+        }
+    }
     for (int row = 1; row <= screenRows; ++row) {
         int column = 1;
         while (column <= screenColumns) {
             const std::size_t index = (row - 1) * screenColumns + (column - 1);
-            if (looksRight(state.cells[index], targets_[index], index == cursorCell)) {
+            if (looksRight(state.cells[index], targets_[index], mustBeExact(index))) {
                 ++column;
                 continue;
             }
             moveCursor(state, row, column, out);
-            column = writeFrom(state, row, column, cursorCell, out);
-        }
-    }
-    // Typing moves the cursor right, onto cells that must then be exact too. A frame that
-    // draws a new screen also makes the few blanks just after the cursor exact, so that the
-    // echo of a typed character in other colours need not switch colours back to fix them.
-    if (out.size() - start >= redrawSize) {
-        int last = 0;
-        for (int k = cursorColumn + 1; k <= std::min(cursorColumn + lookAhead, screenColumns);
-             ++k) {
-            const std::size_t index = cursorCell + static_cast<std::size_t>(k - cursorColumn);
-            const Target& next = targets_[index];
-            if (!isBlank(next.glyph)) break;
-            if (!looksRight(state.cells[index], next, true)) last = k;
-        }
-        for (int k = cursorColumn + 1; k <= last && last < screenColumns; ++k) {
-            const std::size_t index = cursorCell + static_cast<std::size_t>(k - cursorColumn);
-            if (looksRight(state.cells[index], targets_[index], true)) continue;
-            moveCursor(state, cursorRow, k, out);
-            writeCell(state, cursorRow, k, targets_[index].pen, out);
+            column = writeFrom(state, row, column, out);
         }
     }
     moveCursor(state, cursorRow, cursorColumn, out);

@@ -78,8 +78,7 @@ private:
 
     void encodeInto(State& state, const CellGrid& grid, std::string& out) const;
     void clearInto(State& state, std::uint16_t look, std::string& out) const;
-    int writeFrom(State& state, int row, int column, std::size_t cursorCell,
-                  std::string& out) const;
+    int writeFrom(State& state, int row, int column, std::string& out) const;
     void writeCell(State& state, int row, int column, const Pen& pen, std::string& out) const;
     void moveCursor(State& state, int row, int column, std::string& out) const;
     std::string horizontalMove(const State& state, int fromColumn, int row, int column,
@@ -99,7 +98,13 @@ private:
     std::array<bool, 256> blank_{};
     // The cells the frame being encoded asks for.
     std::array<Target, screenRows * screenColumns> targets_{};
-    mutable std::size_t cursorCell_ = 0;
+    // The cells that must be exact, not only look right: the one under the cursor and
+    // perhaps a few after it.
+    mutable std::size_t exactFirst_ = 0;
+    mutable std::size_t exactLast_ = 0;
+    bool mustBeExact(std::size_t index) const {
+        return index >= exactFirst_ && index <= exactLast_;
+    }
 
     State state_;
     bool known_ = false;

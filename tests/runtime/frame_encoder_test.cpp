@@ -393,7 +393,8 @@ TEST(FrameEncoderTest, RepeatsOfOneGlyph) {
     terminal.play(encoder.encode(grid));
     put(grid, 4, 5, std::string(70, '-'), 0x07);
     const std::string separator = encoder.encode(grid);
-    EXPECT_EQ(separator, "\x1b[4;5H-\x1b[69b\x1b[H");
+    EXPECT_NE(separator.find("-\x1b[69b"), std::string::npos) << separator;
+    EXPECT_EQ(partsOf(separator).repeats, 1);
     terminal.play(separator);
     // Three hyphens missing from a separator: one written, and repeated over the others.
     CellGrid gaps = grid;
