@@ -107,6 +107,7 @@ class Screen:
         self.row, self.column = 1, 1
         self.sgr = self.DEFAULT
         self.last_glyph = None
+        self.top, self.bottom = 1, ROWS
         self.autowrap = True
         self.wrap_pending = False
         self.bells = 0
@@ -141,10 +142,10 @@ class Screen:
             elif b == 0x4D:  # reverse line feed
                 self._state = "ground"
                 self.wrap_pending = False
-                if self.row > 1:
+                if self.row == self.top:
+                    self._scroll(-1)
+                elif self.row > 1:
                     self.row -= 1
-                else:
-                    self._note("reverse line feed on the first row")
             else:
                 self._state = "ground"
                 self._note("ESC %c" % b)
@@ -173,10 +174,10 @@ class Screen:
             self.column, self.wrap_pending = 1, False
         elif b == 0x0A:
             self.wrap_pending = False
-            if self.row < ROWS:
+            if self.row == self.bottom:
+                self._scroll(1)
+            elif self.row < ROWS:
                 self.row += 1
-            else:
-                self._note("line feed on the last row")
         elif b == 0x08:
             self.column, self.wrap_pending = max(1, self.column - 1), False
         elif b < 0x20 or b == 0x7F:
@@ -250,6 +251,8 @@ class Screen:
         elif final == "d":
             self.row = min(ROWS, first)
         elif final == "r":
+            self.top = numbers[0] if numbers and numbers[0] else 1
+            self.bottom = numbers[1] if len(numbers) > 1 and numbers[1] else ROWS
             self.row, self.column = 1, 1
         elif final == "n" and numbers == [6]:
             self.replies.append(b"\x1b[%d;%dR" % (self.row, self.column))
@@ -258,6 +261,17 @@ class Screen:
 
     def _erased(self):
         return (None, self.sgr[1], False, False, False)
+
+    def _scroll(self, by):
+        """The scroll region's rows move up by `by` (down when negative); the rows brought in
+        are erased in the current background."""
+        region = self.cells[self.top - 1:self.bottom]
+        blank = [(" ", self._erased()) for _ in range(COLUMNS)]
+        if by > 0:
+            region = region[by:] + [list(blank) for _ in range(by)]
+        else:
+            region = [list(blank) for _ in range(-by)] + region[:by]
+        self.cells[self.top - 1:self.bottom] = region
 
 
 def apply_sgr(pen, numbers):

@@ -3,6 +3,7 @@
 #include "runtime/platform/frame_encoder.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "runtime/platform/cp437.hpp"
@@ -81,6 +82,10 @@ constexpr int longestRewrittenGap = 8;
 // this many cells.
 constexpr int lookAhead = 2;
 constexpr int redrawCells = 40;
+// Scrolls tried: by at most this many rows, where they bring at least this many rows more to
+// their place than are there already.
+constexpr int maximumScroll = 12;
+constexpr int minimumScrollGain = 3;
 // A frame shorter than this is never tried against a clear of the whole screen.
 constexpr std::size_t clearWorthTrying = 32;
 
@@ -538,6 +543,86 @@ void FrameEncoder::encodeInto(State& state, const CellGrid& grid, std::string& o
     moveCursor(state, cursorRow, cursorColumn, out);
 }
 
+// The scroll that brings most rows to where the grid has them: rows top to bottom move up by
+// `by` rows (down for a negative `by`), and at least a few rows more than before end up right.
+std::optional<FrameEncoder::Scroll> FrameEncoder::findScroll() const {
+    auto rowMatches = [&](int shownRow, int targetRow) {
+        const std::size_t from = (shownRow - 1) * screenColumns;
+        const std::size_t to = (targetRow - 1) * screenColumns;
+        for (std::size_t c = 0; c < screenColumns; ++c) {
+            if (!looksRight(state_.cells[from + c], targets_[to + c], false)) return false;
+        }
+        return true;
+    };
+    // Rows that are blank in the grid and were blank anyway say nothing about a scroll.
+    auto rowBlank = [&](int targetRow) {
+        const std::size_t to = (targetRow - 1) * screenColumns;
+        for (std::size_t c = 0; c < screenColumns; ++c) {
+            if (!isBlank(targets_[to + c].glyph)) return false;
+        }
+        return true;
+    };
+    std::optional<Scroll> best;
+    int bestGain = minimumScrollGain - 1;
+    for (int bottom : {screenRows - 1, screenRows}) {
+        int already = 0;
+        for (int row = 1; row <= bottom; ++row) {
+            if (!rowBlank(row) && rowMatches(row, row)) ++already;
+        }
+        for (int by = -maximumScroll; by <= maximumScroll; ++by) {
+            if (by == 0) continue;
+            int matches = 0;
+            for (int row = 1; row <= bottom; ++row) {
+                const int from = row + by;
+                if (from >= 1 && from <= bottom && !rowBlank(row) && rowMatches(from, row)) {
+                    ++matches;
+                }
+            }
+            if (matches - already > bestGain) {
+                bestGain = matches - already;
+                best = Scroll{1, bottom, by};
+            }
+        }
+    }
+    return best;
+}
+
+// The scroll region of the rows, the lines that scroll them (line feeds at its bottom, reverse
+// line feeds at its top), and the whole screen as region again; the rows brought in are erased
+// in the current background.
+void FrameEncoder::scrollInto(State& state, const Scroll& scroll, std::string& out) const {
+    const std::uint16_t look = capabilities_.backColourErase ? state.pen->background : defaultLook;
+    setPen(state, *erasePen(*state.pen, look), out);
+    out += "\x1b[" + std::to_string(scroll.top) + ";" + std::to_string(scroll.bottom) + "r";
+    // Setting the region homes the cursor.
+    if (scroll.by > 0) {
+        out += absoluteMove(scroll.bottom, 1);
+        out.append(static_cast<std::size_t>(scroll.by), '\n');
+    } else {
+        out += absoluteMove(scroll.top, 1);
+        for (int i = 0; i < -scroll.by; ++i) out += "\x1bM";
+    }
+    out += "\x1b[r";
+    const int height = scroll.bottom - scroll.top + 1;
+    const int by = scroll.by;
+    std::array<Shown, screenRows* screenColumns> moved = state.cells;
+    for (int row = scroll.top; row <= scroll.bottom; ++row) {
+        const int from = row + by;
+        const std::size_t to = (row - 1) * screenColumns;
+        if (from >= scroll.top && from <= scroll.bottom) {
+            std::copy_n(state.cells.begin() + (from - 1) * screenColumns, screenColumns,
+                        moved.begin() + static_cast<std::ptrdiff_t>(to));
+        }
+    }
+    state.cells = moved;
+    const int fresh = std::min(std::abs(by), height);
+    const int firstFresh = by > 0 ? scroll.bottom - fresh + 1 : scroll.top;
+    markErased(state, (firstFresh - 1) * screenColumns,
+               static_cast<std::size_t>(fresh) * screenColumns);
+    state.row = 1;
+    state.column = 1;
+}
+
 std::string FrameEncoder::encode(const CellGrid& grid) {
     std::map<std::uint16_t, int> blanks;
     for (std::size_t i = 0; i < grid.cells.size(); ++i) {
@@ -577,6 +662,19 @@ std::string FrameEncoder::encode(const CellGrid& grid) {
             if (clearing.size() < out.size()) {
                 out = std::move(clearing);
                 plain = cleared;
+            }
+        }
+        if (capabilities_.scrollRegion) {
+            // Rows that moved up or down together: scrolled by the terminal, if that is shorter.
+            if (const std::optional<Scroll> scroll = findScroll()) {
+                State scrolled = state_;
+                std::string scrolling;
+                scrollInto(scrolled, *scroll, scrolling);
+                encodeInto(scrolled, grid, scrolling);
+                if (scrolling.size() < out.size()) {
+                    out = std::move(scrolling);
+                    plain = scrolled;
+                }
             }
         }
         state_ = plain;

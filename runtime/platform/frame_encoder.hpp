@@ -76,7 +76,13 @@ private:
         Pen pen;
     };
 
+    struct Scroll {
+        int top, bottom;  // the scroll region
+        int by;           // rows move up by this many (down where negative)
+    };
     void encodeInto(State& state, const CellGrid& grid, std::string& out) const;
+    std::optional<Scroll> findScroll() const;
+    void scrollInto(State& state, const Scroll& scroll, std::string& out) const;
     void clearInto(State& state, std::uint16_t look, std::string& out) const;
     int writeFrom(State& state, int row, int column, std::string& out) const;
     void writeCell(State& state, int row, int column, const Pen& pen, std::string& out) const;

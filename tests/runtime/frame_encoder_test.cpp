@@ -3,6 +3,7 @@
 // where they matter.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -215,6 +216,19 @@ TEST(FrameEncoderTest, RandomFramesShownExactlyOnEveryKindOfTerminal) {
         CellGrid grid = blankGrid();
         for (int frame = 0; frame < 250; ++frame) {
             if (random() % 20 == 0) grid = blankGrid(static_cast<std::uint8_t>(random()));
+            if (random() % 8 == 0) {
+                // Rows moved up or down together, as scrolled text.
+                const int bottom = random() % 2 == 0 ? 24 : 25;
+                const int by = static_cast<int>(random() % 9) - 4;
+                const CellGrid before = grid;
+                for (int row = 1; row <= bottom; ++row) {
+                    const int from = row + by;
+                    for (int column = 1; column <= 80; ++column) {
+                        grid.at(row, column) =
+                            from >= 1 && from <= bottom ? before.at(from, column) : Cell{' ', 0x07};
+                    }
+                }
+            }
             const int changes = static_cast<int>(random() % 60);
             const auto attribute = static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 0x07);
             const auto glyph = static_cast<std::uint8_t>(random() % 3 == 0 ? ' ' : random());
@@ -436,6 +450,40 @@ TEST(FrameEncoderTest, CheapMoves) {
         encoder.encode(grid);
         grid.cursor = c.to;
         EXPECT_EQ(encoder.encode(grid), c.move) << c.to.row << "," << c.to.column;
+    }
+}
+
+// Text that scrolled is scrolled by the terminal in a scroll region, then only the new rows are
+// written; rows 25 and below the region stay.
+TEST(FrameEncoderTest, ScrolledRowsAreScrolled) {
+    CellGrid grid = blankGrid();
+    for (int row = 1; row <= 25; ++row) {
+        put(grid, row, 1, "Row " + std::to_string(row) + std::string(60, 'a' + row % 26), 0x1E);
+    }
+    grid.cursor = {24, 1};
+    for (int by : {1, 3, -2}) {
+        SCOPED_TRACE(by);
+        for (const Kind& kind : kinds()) {
+            FrameEncoder encoder(kind.capabilities);
+            CheckingTerminal terminal(kind.capabilities);
+            terminal.play(encoder.encode(grid));
+            CellGrid scrolled = grid;
+            for (int row = 1; row <= 24; ++row) {
+                const int from = row + by;
+                for (int column = 1; column <= 80; ++column) {
+                    scrolled.at(row, column) =
+                        from >= 1 && from <= 24 ? grid.at(from, column) : Cell{' ', 0x07};
+                }
+            }
+            put(scrolled, by > 0 ? 24 : 1, 1, "a new row", 0x07);
+            const std::string frame = encoder.encode(scrolled);
+            EXPECT_NE(frame.find("\x1b[1;24r"), std::string::npos) << kind.name;
+            // Without back-colour erase the rows brought in are blanks to write.
+            const std::size_t fresh = kind.capabilities.backColourErase ? 0 : 80 * std::abs(by);
+            EXPECT_LT(frame.size(), 120u + fresh) << kind.name;
+            terminal.play(frame);
+            EXPECT_EQ(terminal.differences(scrolled), "") << kind.name;
+        }
     }
 }
 
