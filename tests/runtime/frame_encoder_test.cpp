@@ -162,6 +162,7 @@ const std::vector<CellGrid>& tourFrames() {
             content << in.rdbuf();
             rig.files.files["/guide/" + entry.path().filename().string()] = content.str();
         }
+        if (rig.files.files.empty()) ADD_FAILURE() << "no data files in " KESTROVA_GUIDE_DIR;
         std::vector<CellGrid> taken;
         auto take = [&] { taken.push_back(rig.runtime.screen.grid()); };
         rig.keyboard.beforeKey = take;
