@@ -37,7 +37,6 @@ int runPosixProgram(int argc, char** argv, std::string_view moduleName, void (*b
     PosixFileSystem files;
     PosixProcessHost host(argc, argv);
     host.lendTerminal(&console);
-    host.beforePause([&console] { console.sendFrames(); });
     runOnPlatform(Platform{console, console, files, host}, moduleName, body);
 }
 

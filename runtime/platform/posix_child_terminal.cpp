@@ -325,7 +325,10 @@ ChildOutcome runOnPseudoTerminal(ChildTerminalOwner& owner, const std::string& p
                 drew = true;
             }
         }
-        if (drew) screen.show(emulator.picture());
+        if (drew) {
+            screen.show(emulator.picture());
+            owner.sendFrames();
+        }
     }
     terminal_signals::setChild(0, -1);
     // Whatever the child left behind on its terminal is hung up with it.

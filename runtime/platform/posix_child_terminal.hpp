@@ -36,6 +36,9 @@ public:
     virtual void suspend() = 0;
     virtual void resume() = 0;
     virtual std::optional<Position> cursorPosition() = 0;
+    // Writes the frames presented and not yet sent (the console sends a frame when the
+    // program next waits, and a child's wait is not the console's).
+    virtual void sendFrames() {}
 };
 
 // Runs the program with argv (argv[0] the program, a null pointer at the end) and environment

@@ -59,7 +59,7 @@ public:
     // Writes the frames presented since the last write (present() keeps them until the
     // program waits or gives the terminal back, so that the restore at the end goes out in
     // the same write as the last frame).
-    void sendFrames();
+    void sendFrames() override;
 
     // Whether there is a terminal to draw on, and whether keys come from one.
     bool hasDisplay() const { return displayFd_ >= 0; }

@@ -194,7 +194,8 @@ Refusal PosixProcessHost::replaceWith(const std::string& hostPath) {
 }
 
 void PosixProcessHost::pauseMs(int milliseconds) {
-    if (beforePause_) beforePause_();
+    // What the program has drawn is on the terminal meanwhile.
+    if (terminal_ != nullptr) terminal_->sendFrames();
     if (milliseconds <= 0) return;
     timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
     timespec left{};

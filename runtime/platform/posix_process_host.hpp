@@ -3,8 +3,6 @@
 // Touches no terminal setting; the Terminal gives the terminal back before an end.
 #pragma once
 
-#include <functional>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,12 +35,9 @@ public:
     void lendTerminal(ChildTerminalOwner* owner) { terminal_ = owner; }
     Refusal replaceWith(const std::string& hostPath) override;
     void pauseMs(int milliseconds) override;
-    // Called before a pause, so that what the program has drawn is on the terminal meanwhile.
-    void beforePause(std::function<void()> call) { beforePause_ = std::move(call); }
     [[noreturn]] void exit(int status) override;
 
 private:
-    std::function<void()> beforePause_;
     int argc_;
     char** argv_;
     ChildTerminalOwner* terminal_ = nullptr;

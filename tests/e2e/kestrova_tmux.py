@@ -260,7 +260,7 @@ class Screen:
 
 
 def _hex_attrs(attrs):
-    return " ".join("--" if a is None else "%02X" % a for a in attrs)
+    return " ".join("--" if a is None else "??" if a == ERASED else "%02X" % a for a in attrs)
 
 
 class Picture:
@@ -289,10 +289,12 @@ def same_blank(screen, row, column, want_char, want_attr):
     one background look the same; the cell under the cursor is the exception, as terminals
     draw the cursor in the foreground colour of the cell beneath it."""
     got = screen.cell(row, column)
-    if want_char != " " or got.char != " " or want_attr is None:
+    if want_char != " " or got.char != " ":
         return False
-    if got.bg == ERASED:
+    if got.bg == ERASED or want_attr == ERASED:
         return True
+    if want_attr is None:
+        return False
     if (row, column) == screen.cursor:
         return False
     shown = got.fg if got.reverse else got.bg

@@ -772,7 +772,8 @@ def picture_of(screen):
         for c in range(1, screen.width + 1):
             cell = screen.cell(r, c)
             p.chars[r - 1][c - 1] = cell.char
-            p.attrs[r - 1][c - 1] = cell.attribute
+            # An erased blank that the capture left out stays one of unknown background.
+            p.attrs[r - 1][c - 1] = kt.ERASED if cell.bg == kt.ERASED else cell.attribute
     return p
 
 
