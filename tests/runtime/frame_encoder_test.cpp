@@ -616,7 +616,7 @@ TEST(FrameEncoderTest, AsciiFallback) {
     for (std::size_t i = 0; i < std::size(row); ++i) grid.at(2, 1 + int(i)).character = row[i];
     grid.cursor = {2, 10};
     const std::string frame = encoder.encode(grid);
-    EXPECT_NE(frame.find("A~ ??"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("A~ ??????"), std::string::npos) << frame;
     for (char c : frame) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
     terminal.play(frame);
     EXPECT_EQ(terminal.differences(grid), "");
