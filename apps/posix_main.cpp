@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "runtime/platform/posix_console.hpp"
 #include "runtime/platform/posix_file_system.hpp"
 #include "runtime/platform/posix_process_host.hpp"
+#include "runtime/platform/terminfo_capabilities.hpp"
 #include "runtime/program_run.hpp"
 
 namespace kestrova {
@@ -29,11 +32,21 @@ void fillClosedStandardStreams() {
     }
 }
 
+// The exit status of a program started on a terminal it cannot draw on.
+constexpr int noFullScreenStatus = 1;
+
 }  // namespace
 
 int runPosixProgram(int argc, char** argv, std::string_view moduleName, void (*body)(Runtime&)) {
     fillClosedStandardStreams();
     PosixConsole console;
+    if (console.cannotDraw()) {
+        // One line on standard error, before anything is sent to the terminal.
+        const std::string message = fullScreenRequired(console.capabilities());
+        const ssize_t written = write(STDERR_FILENO, message.data(), message.size());
+        static_cast<void>(written);
+        std::exit(noFullScreenStatus);
+    }
     PosixFileSystem files;
     PosixProcessHost host(argc, argv);
     host.lendTerminal(&console);

@@ -136,6 +136,23 @@ constexpr NumberFinalRow numberFinals[] = {
 constexpr std::uint8_t mouseFinal = 'M';
 constexpr std::size_t mouseReportBytes = 3;
 
+// Whole sequences with a meaning of their own, read before the grammar below. st sends these
+// with its keypad in normal mode (where the keypad mode was not honoured); so ESC [ P is Del,
+// not a modified F1. Shift with a grey key is the plain key.
+struct SequenceRow {
+    std::string_view sequence;
+    Key key;
+};
+constexpr SequenceRow sequenceKeys[] = {
+    {"\x1b[P", key(KeyKind::Delete)},   // st Del
+    {"\x1b[4h", key(KeyKind::Insert)},  // st Ins
+    {"\x1b[J", key(KeyKind::CtrlEnd)},  // st Ctrl+End
+    {"\x1b[2K", key(KeyKind::Delete)},  // st Shift+Del
+    {"\x1b[4l", key(KeyKind::Insert)},  // st Shift+Ins
+    {"\x1b[K", key(KeyKind::End)},      // st Shift+End
+    {"\x1b[2J", key(KeyKind::Home)},    // st Shift+Home
+};
+
 // Final bytes of reports the terminal may send unasked; they are no keys and are dropped.
 constexpr char droppedFinals[] = {
     'I',  // focus in
@@ -305,8 +322,26 @@ Step decodeSs3(std::string_view s, bool decide) {
     return Step{i + 1, applyModifier(row->key, effective), {}};
 }
 
-Step decodeEscape(std::string_view s, bool decide) {
-    if (s.size() < 2) return decide ? Step{1, key(KeyKind::Escape), {}} : waitForMore;
+// The longest row whose sequence the bytes start with; waitForMore while a longer row may
+// still come; nullopt when no row fits.
+template <typename Rows>
+std::optional<Step> matchSequence(const Rows& rows, std::string_view s, bool decide) {
+    std::optional<Step> best;
+    bool couldGrow = false;
+    for (const auto& row : rows) {
+        const std::string_view sequence = row.sequence;
+        if (s.substr(0, sequence.size()) == sequence) {
+            if (!best || best->consumed < sequence.size())
+                best = Step{sequence.size(), row.key, {}};
+        } else if (!decide && sequence.size() > s.size() && sequence.substr(0, s.size()) == s) {
+            couldGrow = true;
+        }
+    }
+    if (couldGrow) return waitForMore;
+    return best;
+}
+
+Step decodeGrammar(std::string_view s, bool decide) {
     const std::uint8_t c = at(s, 1);
     if (c == '[') return decodeCsi(s, decide);
     if (c == 'O') return decodeSs3(s, decide);
@@ -315,6 +350,17 @@ Step decodeEscape(std::string_view s, bool decide) {
     // Esc followed by Esc (typed twice, or rxvt's Alt with a cursor key), by a control byte or
     // by a non-ASCII byte: the Esc key, and the next byte decoded afresh.
     return Step{1, key(KeyKind::Escape), {}};
+}
+
+Step decodeEscape(std::string_view s, bool decide,
+                  const std::vector<TerminalCapabilities::KeyString>& entryKeys) {
+    if (s.size() < 2) return decide ? Step{1, key(KeyKind::Escape), {}} : waitForMore;
+    if (std::optional<Step> row = matchSequence(sequenceKeys, s, decide)) return *row;
+    const Step step = decodeGrammar(s, decide);
+    // The entry's own key strings give a meaning to what the built-in table does not know.
+    // The built-in rows come first: they hold where an entry is wrong.
+    if (step.consumed == 0 || step.key != otherKey || entryKeys.empty()) return step;
+    return matchSequence(entryKeys, s, decide).value_or(step);
 }
 
 // A UTF-8 character; a byte that cannot start or continue one is a key of its own, so the next
@@ -351,9 +397,10 @@ Step decodeUtf8(std::string_view s, bool decide) {
     return typedCharacter(length, codePoint);
 }
 
-Step decodeAt(std::string_view s, bool decide, const KeyDecoder::Options& options) {
+Step decodeAt(std::string_view s, bool decide, const KeyDecoder::Options& options,
+              const std::vector<TerminalCapabilities::KeyString>& entryKeys) {
     const std::uint8_t b = at(s, 0);
-    if (b == 0x1B) return decodeEscape(s, decide);
+    if (b == 0x1B) return decodeEscape(s, decide, entryKeys);
     if (b >= 0x80) return options.utf8 ? decodeUtf8(s, decide) : typedCharacter(1, b);
     // A control byte is the key its row names for a terminal; any other byte is a Byte key.
     const ControlByte* row = findRow(controlBytes, &ControlByte::byte, b);
@@ -361,6 +408,9 @@ Step decodeAt(std::string_view s, bool decide, const KeyDecoder::Options& option
 }
 
 }  // namespace
+
+KeyDecoder::KeyDecoder(const TerminalCapabilities& terminal)
+    : options_{.utf8 = terminal.utf8}, entryKeys_(terminal.keys) {}
 
 void KeyDecoder::feed(std::string_view bytes) {
     if (bytes.empty()) return;
@@ -384,9 +434,16 @@ std::optional<Key> KeyDecoder::take() {
 }
 
 std::optional<Position> KeyDecoder::takeCursorReport() {
-    std::optional<Position> report = cursorReport_;
-    cursorReport_.reset();
+    std::optional<Position> report;
+    if (!cursorReports_.empty()) report = cursorReports_.back();
+    cursorReports_.clear();
     return report;
+}
+
+std::vector<Position> KeyDecoder::takeCursorReports() {
+    std::vector<Position> reports;
+    reports.swap(cursorReports_);
+    return reports;
 }
 
 std::optional<int> KeyDecoder::msUntilTimeout() const {
@@ -397,7 +454,7 @@ std::optional<int> KeyDecoder::msUntilTimeout() const {
 void KeyDecoder::clear() {
     pending_.clear();
     keys_.clear();
-    cursorReport_.reset();
+    cursorReports_.clear();
     silenceMs_ = 0;
 }
 
@@ -405,10 +462,15 @@ void KeyDecoder::decode(bool decideAll) {
     std::size_t position = 0;
     while (position < pending_.size()) {
         const Step step =
-            decodeAt(std::string_view(pending_).substr(position), decideAll, options_);
+            decodeAt(std::string_view(pending_).substr(position), decideAll, options_, entryKeys_);
         if (step.consumed == 0) break;
         if (step.key) keys_.push_back(*step.key);
-        if (step.report) cursorReport_ = step.report;
+        if (step.report) {
+            // Only the last few are of use; a terminal that keeps sending them costs no memory.
+            if (cursorReports_.size() >= keptCursorReports)
+                cursorReports_.erase(cursorReports_.begin());
+            cursorReports_.push_back(*step.report);
+        }
         position += step.consumed;
     }
     pending_.erase(0, position);

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/platform/cell_grid.hpp"
 #include "runtime/platform/keyboard.hpp"
+#include "runtime/platform/terminal_capabilities.hpp"
 
 namespace kestrova {
 
@@ -19,6 +21,8 @@ public:
     static constexpr int escapeTimeoutMs = 50;
     // A sequence still unfinished at this length is swallowed as one unknown key.
     static constexpr std::size_t longestSequence = 32;
+    // Cursor position reports kept until taken; older ones are dropped.
+    static constexpr std::size_t keptCursorReports = 4;
 
     struct Options {
         // Bytes 128-255 arrive as UTF-8; otherwise each is taken as a Latin-1 character.
@@ -27,6 +31,9 @@ public:
 
     KeyDecoder() = default;
     explicit KeyDecoder(Options options) : options_(options) {}
+    // Also reads the key strings of the terminal's entry, where the built-in table gives the
+    // bytes no meaning.
+    explicit KeyDecoder(const TerminalCapabilities& terminal);
 
     // Takes bytes as they came from the terminal and decodes every complete key in them.
     void feed(std::string_view bytes);
@@ -40,6 +47,8 @@ public:
     // The latest cursor position report (ESC [ row ; column R) seen since the last call.
     // Reports are never keys.
     std::optional<Position> takeCursorReport();
+    // Every cursor position report seen since the last call, oldest first.
+    std::vector<Position> takeCursorReports();
     // How long, in milliseconds, until an unfinished sequence is decided; nullopt when none
     // is waiting.
     std::optional<int> msUntilTimeout() const;
@@ -55,7 +64,8 @@ private:
     Options options_{};
     std::string pending_;  // bytes of an unfinished sequence
     std::deque<Key> keys_;
-    std::optional<Position> cursorReport_;
+    std::vector<Position> cursorReports_;
+    std::vector<TerminalCapabilities::KeyString> entryKeys_;
     int silenceMs_ = 0;
 };
 

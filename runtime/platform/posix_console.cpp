@@ -3,8 +3,6 @@
 #include "runtime/platform/posix_console.hpp"
 
 #include <fcntl.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -21,6 +19,7 @@
 #include <string_view>
 
 #include "runtime/platform/size_notice.hpp"
+#include "runtime/platform/terminfo_capabilities.hpp"
 
 namespace kestrova {
 
@@ -33,64 +32,6 @@ constexpr std::string_view cursorReportRequest = "\x1b[6n";
 // bracketed paste.
 constexpr std::string_view inputModesOff =
     "\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?2004l";
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return (x | 0x20) == (y | 0x20);
-           });
-}
-
-bool namesUtf8(std::string_view name) {
-    for (std::string_view form : {"UTF-8", "UTF8"}) {
-        for (std::size_t i = 0; i + form.size() <= name.size(); ++i) {
-            if (equalsIgnoringCase(name.substr(i, form.size()), form)) return true;
-        }
-    }
-    return false;
-}
-
-// Whether the user's locale writes UTF-8. When the locale the environment names is not
-// installed, its name is taken at its word ("en_US.UTF-8"), as other terminal programs do.
-bool localeIsUtf8() {
-    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (locale != static_cast<locale_t>(0)) {
-        const bool utf8 = namesUtf8(nl_langinfo_l(CODESET, locale));
-        freelocale(locale);
-        return utf8;
-    }
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') return namesUtf8(value);
-    }
-    return false;
-}
-
-bool terminalTakesTrueColour() {
-    const char* value = std::getenv("COLORTERM");
-    return value != nullptr &&
-           (std::string_view(value) == "truecolor" || std::string_view(value) == "24bit");
-}
-
-// The Linux console has no DECSCUSR: it would print the sequence's last byte. It also makes
-// 90-97 bold, and its erases take the blink.
-bool terminalIsLinuxConsole() {
-    const char* value = std::getenv("TERM");
-    return value != nullptr && std::string_view(value).substr(0, 5) == "linux";
-}
-
-TerminalCapabilities terminalCapabilities() {
-    TerminalCapabilities capabilities = TerminalCapabilities::xtermLike();
-    capabilities.utf8 = localeIsUtf8();
-    if (terminalTakesTrueColour()) capabilities.colours = TerminalCapabilities::Colours::TrueColour;
-    if (terminalIsLinuxConsole()) {
-        capabilities.cursorShapeNormal.clear();
-        capabilities.cursorShapeLarge.clear();
-        capabilities.cursorShapeReset.clear();
-        capabilities.brightSetsBold = true;
-        capabilities.eraseTakesBlink = true;
-    }
-    return capabilities;
-}
 
 long long nowMs() {
     timespec t{};
@@ -127,8 +68,9 @@ bool sameDevice(int a, int b) {
 }  // namespace
 
 PosixConsole::PosixConsole()
-    : encoder_(terminalCapabilities()),
-      decoder_(KeyDecoder::Options{.utf8 = encoder_.capabilities().utf8}) {
+    : capabilities_(readTerminalCapabilities(TerminalEnvironment::ofProcess())),
+      encoder_(capabilities_),
+      decoder_(capabilities_) {
     if (isatty(STDOUT_FILENO)) {
         displayFd_ = STDOUT_FILENO;
     } else {
@@ -139,8 +81,17 @@ PosixConsole::PosixConsole()
         }
     }
     inputIsTerminal_ = isatty(STDIN_FILENO);
+    if (displayFd_ >= 0 && !capabilities_.addressableCursor) {
+        // Nothing is sent and nothing is changed: the program ends with a message.
+        cannotDraw_ = true;
+        released_ = true;
+        if (ownsDisplayFd_) close(displayFd_);
+        displayFd_ = -1;
+        return;
+    }
 
-    restoreBytes_ = encoder_.restore();
+    // The encoder's restore, and the keypad back in local mode.
+    restoreBytes_ = encoder_.restore() + capabilities_.keypadLocal;
 
     terminal_signals::Restore restore;
     auto keep = [&](int fd) {
@@ -201,6 +152,8 @@ void PosixConsole::enterRawMode() {
         raw.c_cc[VTIME] = 0;
         setTerminal(terminals_.terminalFds[i], raw);
     }
+    // The keypad in transmit mode, so that the keys send the entry's key strings.
+    pendingModes_ = capabilities_.keypadTransmit;
 }
 
 void PosixConsole::leaveRawMode() {
@@ -231,13 +184,25 @@ void PosixConsole::measureWindow() {
     }
 }
 
+void PosixConsole::writeToDisplay(std::string_view bytes) {
+    if (displayFd_ < 0) return;
+    if (pendingModes_.empty()) {
+        writeAll(displayFd_, bytes);
+        return;
+    }
+    std::string out = std::move(pendingModes_);
+    pendingModes_.clear();
+    out += bytes;
+    writeAll(displayFd_, out);
+}
+
 void PosixConsole::writeFrame(const std::string& bytes) {
     unsent_ += bytes;
     sendFrames();
 }
 
 void PosixConsole::sendFrames() {
-    if (displayFd_ >= 0 && !unsent_.empty()) writeAll(displayFd_, unsent_);
+    if (!unsent_.empty()) writeToDisplay(unsent_);
     unsent_.clear();
 }
 
@@ -306,17 +271,28 @@ std::optional<Position> PosixConsole::cursorPosition() {
     const int fd = inputIsTerminal_ ? STDIN_FILENO : displayFd_;
     KeyDecoder elsewhere;
     KeyDecoder& decoder = inputIsTerminal_ ? decoder_ : elsewhere;
-    decoder.takeCursorReport();
+    decoder.takeCursorReports();
     sendFrames();  // the request is a query of its own, not part of a frame
-    writeAll(displayFd_, cursorReportRequest);
+    // The first request also probes for REP: the answers show whether it moved the cursor.
+    const bool probe = !repeatProbed_ && !capabilities_.repeatGlyph;
+    repeatProbed_ = true;
+    writeToDisplay(probe ? repeatProbeRequest() : std::string(cursorReportRequest));
+    const std::size_t answers = probe ? 2 : 1;
+    std::vector<Position> reports;
     const long long deadline = nowMs() + cursorReportTimeoutMs;
     for (;;) {
-        if (std::optional<Position> report = decoder.takeCursorReport()) {
-            return Position{std::min(report->row, screenRows),
-                            std::min(report->column, screenColumns)};
+        for (const Position& report : decoder.takeCursorReports()) reports.push_back(report);
+        if (!reports.empty() && (reports.size() >= answers || nowMs() >= deadline)) {
+            if (probe && repeatProbeVerdict(reports, windowColumns_).value_or(false)) {
+                capabilities_.repeatGlyph = true;
+            }
+            const Position report = reports.front();
+            return Position{std::min(report.row, screenRows),
+                            std::min(report.column, screenColumns)};
         }
         const long long remaining = deadline - nowMs();
-        if (remaining <= 0) return std::nullopt;
+        if (remaining <= 0 && reports.empty()) return std::nullopt;
+        if (remaining <= 0) continue;
         pollfd p{fd, POLLIN, 0};
         const int ready = poll(&p, 1, static_cast<int>(remaining));
         if (ready < 0 && errno == EINTR) continue;

@@ -14,6 +14,7 @@
 #include "runtime/platform/posix_child_terminal.hpp"
 #include "runtime/platform/posix_signals.hpp"
 #include "runtime/platform/terminal.hpp"
+#include "runtime/platform/terminal_capabilities.hpp"
 
 namespace kestrova {
 
@@ -64,6 +65,10 @@ public:
     // Whether there is a terminal to draw on, and whether keys come from one.
     bool hasDisplay() const { return displayFd_ >= 0; }
     bool inputIsTerminal() const { return inputIsTerminal_; }
+    // There is a terminal to draw on, but its entry cannot place the cursor (TERM=dumb):
+    // nothing has been sent to it and it was left as it was.
+    bool cannotDraw() const { return cannotDraw_; }
+    const TerminalCapabilities& capabilities() const { return capabilities_; }
 
     static constexpr int cursorReportTimeoutMs = 200;
 
@@ -77,11 +82,17 @@ private:
     void measureWindow();
     void repaint();
     void writeFrame(const std::string& bytes);
+    // Writes to the terminal with the mode strings that wait for the next write in front.
+    void writeToDisplay(std::string_view bytes);
     std::optional<Key> takeBufferedKey();
     void waitForInput();
     bool keysHeld() const;
     void readInput(int fd, KeyDecoder& decoder);
 
+    TerminalCapabilities capabilities_;  // from terminfo and the environment
+    bool cannotDraw_ = false;
+    bool repeatProbed_ = false;
+    std::string pendingModes_;  // smkx after raw mode is taken, sent with the next write
     int displayFd_ = -1;
     bool ownsDisplayFd_ = false;
     bool inputIsTerminal_ = false;

@@ -39,10 +39,11 @@ struct Case {
     std::size_t decidedByTimeout = 0;
 };
 
-void expectCases(const std::vector<Case>& cases, KeyDecoder::Options options = {}) {
+template <typename MakeDecoder>
+void expectCasesWith(const std::vector<Case>& cases, MakeDecoder makeDecoder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
-        KeyDecoder decoder(options);
+        KeyDecoder decoder = makeDecoder();
         decoder.feed(c.bytes);
         std::vector<Key> keys = takeAll(decoder);
         ASSERT_EQ(keys.size() + c.decidedByTimeout, c.keys.size()) << "decided before the timeout";
@@ -52,7 +53,7 @@ void expectCases(const std::vector<Case>& cases, KeyDecoder::Options options = {
         EXPECT_EQ(decoder.pendingBytes(), 0u);
 
         // Byte by byte, the same keys.
-        KeyDecoder slow(options);
+        KeyDecoder slow = makeDecoder();
         std::vector<Key> slowKeys;
         for (char byte : c.bytes) {
             slow.feed(std::string_view(&byte, 1));
@@ -62,6 +63,10 @@ void expectCases(const std::vector<Case>& cases, KeyDecoder::Options options = {
         for (Key key : takeAll(slow)) slowKeys.push_back(key);
         EXPECT_EQ(slowKeys, c.keys) << "fed byte by byte";
     }
+}
+
+void expectCases(const std::vector<Case>& cases, KeyDecoder::Options options = {}) {
+    expectCasesWith(cases, [&] { return KeyDecoder(options); });
 }
 
 TEST(KeyDecoderTest, Table) {
@@ -100,6 +105,10 @@ TEST(KeyDecoderTest, Table) {
         {"\x1b[7^\x1b[8^", {k(KeyKind::CtrlHome), k(KeyKind::CtrlEnd)}},
         {"\x1b[1;5~\x1b[4;5~", {k(KeyKind::CtrlHome), k(KeyKind::CtrlEnd)}},
         {"\x1bO5D", {k(KeyKind::CtrlLeft)}},
+        // st with its keypad in normal mode: Del, Ins, Ctrl+End, and their Shift forms (Shift
+        // with Del, Ins, End, Home); so ESC [ P is Del, and no longer F1.
+        {"\x1b[P\x1b[4h\x1b[J", {k(KeyKind::Delete), k(KeyKind::Insert), k(KeyKind::CtrlEnd)}},
+        {"\x1b[2K\x1b[4l\x1b[K\x1b[2J", {k(KeyKind::Delete), k(KeyKind::Insert), end, home}},
         // Shift alone gives the plain key (rxvt's forms too); Ctrl+Up has no meaning.
         {"\x1b[1;2A\x1b[a\x1b[d\x1b[3$", {up, up, left, k(KeyKind::Delete)}},
         {"\x1b[1;5A\x1bOa\x1b[2^", {other, other, other}},
@@ -178,6 +187,29 @@ TEST(KeyDecoderTest, MouseReportsAreDroppedWhole) {
     }
 }
 
+// The key strings of a terminal's entry give a meaning to what the built-in table does not know;
+// where the two disagree the built-in rows hold, for entries that are wrong.
+TEST(KeyDecoderTest, EntryKeyStrings) {
+    TerminalCapabilities terminal;
+    terminal.keys = {
+        {"\x1b[99~", k(KeyKind::Delete)},
+        {"\x1b[[Z", fn(5)},
+        {"\x1b[3~", k(KeyKind::Insert)},  // wrong: the built-in Del holds
+        {"\x1b[9~x", home},               // longer than the sequence the grammar sees
+        {"\x1bOd", k(KeyKind::End)},      // wrong: rxvt's Ctrl+Left holds
+    };
+    expectCasesWith(
+        {
+            {"\x1b[99~\x1b[[Z", {k(KeyKind::Delete), fn(5)}},
+            {"\x1b[3~\x1bOd", {k(KeyKind::Delete), k(KeyKind::CtrlLeft)}},
+            {"\x1b[9~x", {home}},
+            {"\x1b[9~y", {other, b('y')}},
+            {"\x1b[9~", {other}, 1},  // might still become the longer row
+            {"\x1b[98~", {other}},
+        },
+        [&] { return KeyDecoder(terminal); });
+}
+
 // Without UTF-8 each byte above 127 is a Latin-1 character.
 TEST(KeyDecoderTest, Latin1Input) {
     expectCases({{"\xe9\xa0\x80", {k(KeyKind::Byte, 130), k(KeyKind::Byte, 255), other}}},
@@ -227,6 +259,15 @@ TEST(KeyDecoderTest, CursorReport) {
     decoder.feed("5;1R");
     EXPECT_EQ(decoder.takeCursorReport(), (Position{5, 1}));
     EXPECT_EQ(takeAll(decoder), (std::vector<Key>{b('a'), b('b')}));
+
+    // All of them in order, for a request that is answered twice; only the last few are kept.
+    decoder.feed("\x1b[1;2R\x1b[3;4R");
+    EXPECT_EQ(decoder.takeCursorReports(), (std::vector<Position>{{1, 2}, {3, 4}}));
+    EXPECT_TRUE(decoder.takeCursorReports().empty());
+    for (int i = 1; i <= 10; ++i) decoder.feed("\x1b[" + std::to_string(i) + ";1R");
+    const std::vector<Position> kept = decoder.takeCursorReports();
+    ASSERT_EQ(kept.size(), KeyDecoder::keptCursorReports);
+    EXPECT_EQ(kept.back(), (Position{10, 1}));
 }
 
 TEST(KeyDecoderTest, ClearDropsEverything) {

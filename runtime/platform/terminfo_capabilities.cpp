@@ -1,0 +1,328 @@
+// readTerminalCapabilities: setupterm (with an error out-parameter, so that it never prints),
+// tigetflag, tigetnum and tigetstr into TerminalCapabilities, and the environment on top.
+#include "runtime/platform/terminfo_capabilities.hpp"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+// term.h defines every capability's short name as a macro (columns, lines, bell, ...).
+#undef columns
+#undef lines
+
+namespace kestrova {
+
+namespace {
+
+std::optional<std::string> variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return (x | 0x20) == (y | 0x20);
+           });
+}
+
+bool namesUtf8(std::string_view name) {
+    for (std::string_view form : {"UTF-8", "UTF8"}) {
+        for (std::size_t i = 0; i + form.size() <= name.size(); ++i) {
+            if (equalsIgnoringCase(name.substr(i, form.size()), form)) return true;
+        }
+    }
+    return false;
+}
+
+// Whether the user's locale writes UTF-8. When the locale the environment names is not
+// installed, its name is taken at its word ("en_US.UTF-8"), as other terminal programs do.
+bool localeIsUtf8() {
+    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (locale != static_cast<locale_t>(0)) {
+        const bool utf8 = namesUtf8(nl_langinfo_l(CODESET, locale));
+        freelocale(locale);
+        return utf8;
+    }
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return namesUtf8(value);
+    }
+    return false;
+}
+
+// A string capability without its padding ($<5>, $<2*/>): the guide never pads, and the
+// terminals that once needed it are emulated today.
+std::string withoutPadding(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
+            const std::size_t close = s.find('>', i + 2);
+            if (close != std::string_view::npos) {
+                i = close;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+// tigetstr answers (char*)-1 for a name that is no string capability and 0 for one the entry
+// lacks.
+const char* stringCapability(const char* name) {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return nullptr;
+    return value;
+}
+
+std::string text(const char* name) {
+    const char* value = stringCapability(name);
+    return value != nullptr ? withoutPadding(value) : std::string();
+}
+
+bool flag(const char* name) { return tigetflag(name) > 0; }
+
+// A number capability; -1 where the entry has none. (RGB may be a flag, a number or a string.)
+int number(const char* name) { return tigetnum(name); }
+
+bool has(const char* name) { return stringCapability(name) != nullptr; }
+
+// The key strings the line editor gives a meaning to, and the keys they stand for. Shift with a
+// grey key is the plain key, as on the PC keyboard.
+struct KeyName {
+    const char* name;
+    Key key;
+};
+constexpr KeyName keyNames[] = {
+    {"kcuu1", {KeyKind::Up}},          {"kcud1", {KeyKind::Down}},
+    {"kcub1", {KeyKind::Left}},        {"kcuf1", {KeyKind::Right}},
+    {"khome", {KeyKind::Home}},        {"kend", {KeyKind::End}},
+    {"kich1", {KeyKind::Insert}},      {"kdch1", {KeyKind::Delete}},
+    {"kpp", {KeyKind::PageUp}},        {"knp", {KeyKind::PageDown}},
+    {"kLFT5", {KeyKind::CtrlLeft}},    {"kRIT5", {KeyKind::CtrlRight}},
+    {"kHOM5", {KeyKind::CtrlHome}},    {"kEND5", {KeyKind::CtrlEnd}},
+    {"kLFT", {KeyKind::Left}},         {"kRIT", {KeyKind::Right}},
+    {"kHOM", {KeyKind::Home}},         {"kEND", {KeyKind::End}},
+    {"kIC", {KeyKind::Insert}},        {"kDC", {KeyKind::Delete}},
+    {"kent", {KeyKind::Enter}},        {"kbs", {KeyKind::Backspace}},
+    {"kf1", {KeyKind::Function, 1}},   {"kf2", {KeyKind::Function, 2}},
+    {"kf3", {KeyKind::Function, 3}},   {"kf4", {KeyKind::Function, 4}},
+    {"kf5", {KeyKind::Function, 5}},   {"kf6", {KeyKind::Function, 6}},
+    {"kf7", {KeyKind::Function, 7}},   {"kf8", {KeyKind::Function, 8}},
+    {"kf9", {KeyKind::Function, 9}},   {"kf10", {KeyKind::Function, 10}},
+    {"kf11", {KeyKind::Function, 11}}, {"kf12", {KeyKind::Function, 12}},
+};
+
+std::vector<TerminalCapabilities::KeyString> entryKeys() {
+    std::vector<TerminalCapabilities::KeyString> keys;
+    for (const KeyName& row : keyNames) {
+        const char* value = stringCapability(row.name);
+        // Single bytes (kbs=^? or ^H) are the byte table's; only sequences are rows here.
+        if (value == nullptr || value[0] != '\x1b' || value[1] == '\0') continue;
+        keys.push_back({value, row.key});
+    }
+    return keys;
+}
+
+// Whether a compiled entry of that name is in one of the places terminfo looks: setupterm
+// answers "not found" both for a name without an entry and for a generic entry ("dumb").
+bool entryFileExists(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return false;
+    std::vector<std::string> folders;
+    if (auto dir = variable("TERMINFO")) folders.push_back(*dir);
+    if (auto home = variable("HOME")) folders.push_back(*home + "/.terminfo");
+    if (auto dirs = variable("TERMINFO_DIRS")) {
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t colon = dirs->find(':', start);
+            folders.push_back(dirs->substr(start, colon - start));
+            if (colon == std::string::npos) break;
+            start = colon + 1;
+        }
+    }
+    for (const char* dir : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
+        folders.push_back(dir);
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    const auto first = static_cast<unsigned char>(name[0]);
+    const std::string letter(1, name[0]);
+    const std::string hexName{hex[first >> 4], hex[first & 15]};
+    for (const std::string& folder : folders) {
+        if (folder.empty()) continue;
+        for (const std::string& sub : {letter, hexName}) {
+            struct stat info {};
+            if (stat((folder + "/" + sub + "/" + name).c_str(), &info) == 0 &&
+                S_ISREG(info.st_mode)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Loads the entry of `name` as the current terminal; the caller reads it and then frees it.
+// setupterm gets a descriptor on /dev/null: it only looks at it (to measure a window), and the
+// guide measures its window itself.
+enum class EntryState { Loaded, Refused, Missing };
+EntryState loadEntry(const std::string& name) {
+    const int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    int error = 0;
+    TERMINAL* const previous = cur_term;
+    const int result = setupterm(name.c_str(), fd >= 0 ? fd : STDERR_FILENO, &error);
+    if (fd >= 0) close(fd);
+    if (result == OK) return EntryState::Loaded;
+    // A hardcopy terminal is refused with the entry loaded; a generic one with none.
+    if (cur_term != nullptr && cur_term != previous) del_curterm(cur_term);
+    set_curterm(previous);
+    if (error == 1 || (error == 0 && entryFileExists(name))) return EntryState::Refused;
+    return EntryState::Missing;
+}
+
+// The linux entry and its variants (linux-16color, linux-basic, ...).
+bool isLinuxConsole(std::string_view name) { return name.substr(0, 5) == "linux"; }
+
+TerminalCapabilities fromEntry(const std::string& name, const TerminalEnvironment& environment) {
+    TerminalCapabilities caps;
+    caps.name = name;
+    caps.utf8 = environment.utf8;
+    caps.addressableCursor = has("cup");
+
+    const int colours = number("colors");
+    const bool directColour =
+        flag("RGB") || flag("Tc") || number("RGB") > 0 || has("RGB") || colours >= 0x1000000;
+    if (directColour) {
+        caps.colours = TerminalCapabilities::Colours::TrueColour;
+    } else if (colours >= 256) {
+        caps.colours = TerminalCapabilities::Colours::Palette256;
+    } else if (colours >= 16) {
+        caps.colours = TerminalCapabilities::Colours::Sixteen;
+    } else if (colours >= 8) {
+        caps.colours = TerminalCapabilities::Colours::Eight;
+    } else {
+        caps.colours = TerminalCapabilities::Colours::Monochrome;
+    }
+
+    caps.backColourErase = flag("bce");
+    if (isLinuxConsole(name)) {
+        caps.eraseTakesBlink = true;
+        caps.brightSetsBold = true;
+    }
+    // rep is in the entries of xterm and VTE, which other terminals claim too: it is taken
+    // only from those two terminals themselves (the probe at start may find it elsewhere).
+    caps.repeatGlyph = has("rep") && (environment.xterm || environment.vte);
+    // SGR 22, 25 and 27 where the entry ends standout or underline by an off code of its own
+    // (ESC [ 2 n m), not by the reset (vt100: ESC [ m).
+    const auto offCode = [](const std::string& end) { return end.find("\x1b[2") == 0; };
+    caps.attributeOffCodes = offCode(text("rmso")) || offCode(text("rmul"));
+    caps.eraseCharacters = has("ech");
+    caps.columnAddress = has("hpa");
+    caps.rowAddress = has("vpa");
+    caps.parameterMoves = has("cuu") && has("cud") && has("cuf") && has("cub");
+    caps.scrollRegion = has("csr") && has("ind") && has("ri");
+    caps.insertDeleteLines = has("il") && has("dl");
+
+    // Cursor shapes by DECSCUSR where the entry has Ss: 3 the underline, 1 the block, and 0
+    // the terminal's own shape (Se would force its block on a user who set a bar).
+    caps.cursorShapeNormal.clear();
+    caps.cursorShapeLarge.clear();
+    caps.cursorShapeReset.clear();
+    if (const char* ss = stringCapability("Ss")) {
+        const std::string shape = withoutPadding(ss);
+        caps.cursorShapeNormal = tiparm(shape.c_str(), 3);
+        caps.cursorShapeLarge = tiparm(shape.c_str(), 1);
+        caps.cursorShapeReset = tiparm(shape.c_str(), 0);
+    }
+    caps.cursorInvisible = text("civis");
+    caps.cursorVisible = text("cnorm");
+    caps.autowrapOff = text("rmam");
+    caps.autowrapOn = text("smam");
+    caps.keypadTransmit = text("smkx");
+    caps.keypadLocal = text("rmkx");
+    caps.keys = entryKeys();
+    return caps;
+}
+
+}  // namespace
+
+TerminalEnvironment TerminalEnvironment::ofProcess() {
+    TerminalEnvironment environment;
+    environment.term = variable("TERM");
+    environment.colorTerm = variable("COLORTERM");
+    environment.noColor = variable("NO_COLOR");
+    environment.insideTmux = variable("TMUX").has_value();
+    environment.insideScreen = variable("STY").has_value();
+    environment.xterm = variable("XTERM_VERSION").has_value();
+    environment.vte = variable("VTE_VERSION").has_value();
+    environment.utf8 = localeIsUtf8();
+    return environment;
+}
+
+TerminalCapabilities readTerminalCapabilities(const TerminalEnvironment& environment) {
+    TerminalCapabilities caps = TerminalCapabilities::xtermLike();
+    caps.utf8 = environment.utf8;
+    if (environment.term && !environment.term->empty()) {
+        const std::string& name = *environment.term;
+        switch (loadEntry(name)) {
+        case EntryState::Loaded:
+            caps = fromEntry(name, environment);
+            del_curterm(cur_term);
+            break;
+        case EntryState::Refused:
+            caps.name = name;
+            caps.addressableCursor = false;
+            break;
+        case EntryState::Missing: caps.name = name; break;
+        }
+    }
+
+    // tmux erases in the current background though its entry (and screen's) lacks bce; GNU
+    // screen does not unless configured to (defbce), so inside it erases are not trusted.
+    if (environment.insideTmux) caps.backColourErase = true;
+    if (environment.insideScreen) caps.backColourErase = false;
+
+    const bool trueColour = environment.colorTerm && (*environment.colorTerm == "truecolor" ||
+                                                      *environment.colorTerm == "24bit");
+    if (trueColour) caps.colours = TerminalCapabilities::Colours::TrueColour;
+    if (environment.noColor && !environment.noColor->empty()) {
+        caps.colours = TerminalCapabilities::Colours::Monochrome;
+    }
+    return caps;
+}
+
+std::string repeatProbeRequest() {
+    // DECSC, autowrap off, a position, '-' and its repeats, a position; DECRC, blanks over the
+    // probe's cells, DECRC.
+    return "\x1b"
+           "7\x1b[?7l\x1b[6n-\x1b[" +
+           std::to_string(repeatProbeCount) +
+           "b\x1b[6n\x1b"
+           "8" +
+           std::string(1 + repeatProbeCount, ' ') +
+           "\x1b"
+           "8";
+}
+
+std::optional<bool> repeatProbeVerdict(const std::vector<Position>& reports, int windowColumns) {
+    if (reports.size() < 2) return std::nullopt;
+    const Position before = reports[reports.size() - 2];
+    const Position after = reports.back();
+    // With autowrap off the cursor stops at the last column, which hides the repeats.
+    if (before.column + repeatProbeCount >= windowColumns) return std::nullopt;
+    return after.row == before.row && after.column == before.column + 1 + repeatProbeCount;
+}
+
+std::string fullScreenRequired(const TerminalCapabilities& caps) {
+    return "kestrova: the guide needs a full-screen terminal, and TERM=" + caps.name +
+           " cannot place the cursor\n";
+}
+
+}  // namespace kestrova

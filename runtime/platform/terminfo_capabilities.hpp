@@ -1,0 +1,50 @@
+// Filling TerminalCapabilities from the terminfo entry of TERM (through libtinfo) and from
+// what the environment says about the terminal. The only code that reads terminfo.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/platform/cell_grid.hpp"
+#include "runtime/platform/terminal_capabilities.hpp"
+
+namespace kestrova {
+
+// The environment variables that say something about the terminal, and the locale.
+struct TerminalEnvironment {
+    std::optional<std::string> term;       // TERM
+    std::optional<std::string> colorTerm;  // COLORTERM: "truecolor" or "24bit" for 24-bit SGR
+    std::optional<std::string> noColor;    // NO_COLOR: set and not empty for no colour at all
+    bool insideTmux = false;               // TMUX is set
+    bool insideScreen = false;             // STY is set (GNU screen)
+    bool xterm = false;                    // XTERM_VERSION is set: xterm itself
+    bool vte = false;                      // VTE_VERSION is set: a VTE-based terminal
+    bool utf8 = true;                      // the locale writes UTF-8
+
+    // This process's environment and locale.
+    static TerminalEnvironment ofProcess();
+};
+
+// The capabilities of the terminal the environment names: its terminfo entry combined with
+// the environment. Without an entry (TERM unset or unknown) the built-in xterm-like set, with
+// the environment's colour settings. An entry that exists but that terminfo refuses for drawing
+// (a generic or hardcopy terminal such as "dumb") has no addressable cursor.
+TerminalCapabilities readTerminalCapabilities(const TerminalEnvironment& environment);
+
+// The probe for ESC [ n b (REP) that goes out with the cursor position request at start, so
+// that it costs no round trip of its own: a position request, a glyph, a repeat of it by
+// repeatProbeCount, a second position request, then the two cells blanked and the cursor put
+// back where it was. Autowrap is switched off first so that the probe never scrolls; the
+// frames set their own modes afterwards.
+std::string repeatProbeRequest();
+constexpr int repeatProbeCount = 2;
+// What the answers to the probe say: true when the cursor moved by the glyph and its repeats,
+// false when it moved otherwise, nullopt when they do not tell (too few answers, or the cursor
+// too near the right edge of a window that is windowColumns wide).
+std::optional<bool> repeatProbeVerdict(const std::vector<Position>& reports, int windowColumns);
+
+// The message for a terminal the guide cannot draw on (no cursor addressing).
+std::string fullScreenRequired(const TerminalCapabilities& capabilities);
+
+}  // namespace kestrova

@@ -1,0 +1,231 @@
+// readTerminalCapabilities over the real terminfo entries installed on the machine (ncurses-term
+// has them all), the environment on top, and the REP probe's verdict.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/platform/key_decoder.hpp"
+#include "runtime/platform/terminfo_capabilities.hpp"
+
+namespace kestrova {
+
+std::ostream& operator<<(std::ostream& os, const Key& key) {
+    return os << "Key{" << static_cast<int>(key.kind) << "," << static_cast<int>(key.byte) << "}";
+}
+
+namespace {
+
+using Colours = TerminalCapabilities::Colours;
+
+TerminalEnvironment environmentFor(std::optional<std::string> term) {
+    TerminalEnvironment environment;
+    environment.term = std::move(term);
+    return environment;
+}
+
+TerminalCapabilities read(const std::string& term) {
+    return readTerminalCapabilities(environmentFor(term));
+}
+
+std::optional<Key> keyString(const TerminalCapabilities& caps, const std::string& sequence) {
+    for (const TerminalCapabilities::KeyString& k : caps.keys) {
+        if (k.sequence == sequence) return k.key;
+    }
+    return std::nullopt;
+}
+
+struct EntryCase {
+    const char* term;
+    Colours colours;
+    bool backColourErase;
+    bool cursorShapes;
+    bool cursorVisibility;  // civis/cnorm
+    bool autowrapModes;     // rmam/smam
+    bool linuxConsole;      // eraseTakesBlink, brightSetsBold
+    const char* keypadTransmit;
+};
+
+TEST(TerminfoCapabilitiesTest, ReadsTheInstalledEntries) {
+    const EntryCase cases[] = {
+        {"xterm-256color", Colours::Palette256, true, true, true, true, false, "\x1b[?1h\x1b="},
+        {"screen", Colours::Eight, false, false, true, false, false, "\x1b[?1h\x1b="},
+        {"tmux-256color", Colours::Palette256, false, true, true, false, false, "\x1b[?1h\x1b="},
+        // The Linux console: no DECSCUSR, erases take blink, bright foregrounds set bold.
+        {"linux", Colours::Eight, true, false, true, true, true, ""},
+        // vt100 has no colour and no cursor visibility; its strings lose their padding.
+        {"vt100", Colours::Monochrome, false, false, false, true, false, "\x1b[?1h\x1b="},
+        {"st-256color", Colours::Palette256, true, true, true, false, false, "\x1b[?1h\x1b="},
+        {"rxvt-unicode-256color", Colours::Palette256, true, false, true, true, false, "\x1b="},
+    };
+    for (const EntryCase& c : cases) {
+        SCOPED_TRACE(c.term);
+        const TerminalCapabilities caps = read(c.term);
+        EXPECT_EQ(caps.name, c.term);
+        EXPECT_TRUE(caps.addressableCursor);
+        EXPECT_EQ(caps.colours, c.colours);
+        EXPECT_EQ(caps.backColourErase, c.backColourErase);
+        EXPECT_EQ(caps.eraseTakesBlink, c.linuxConsole);
+        EXPECT_EQ(caps.brightSetsBold, c.linuxConsole);
+        // Only vt100 turns bold, blink and reverse off by the reset alone.
+        EXPECT_EQ(caps.attributeOffCodes, std::string(c.term) != "vt100");
+        // rep is taken only from xterm or VTE themselves, never from the entry alone.
+        EXPECT_FALSE(caps.repeatGlyph);
+        if (c.cursorShapes) {
+            EXPECT_EQ(caps.cursorShapeNormal, "\x1b[3 q");
+            EXPECT_EQ(caps.cursorShapeLarge, "\x1b[1 q");
+            EXPECT_EQ(caps.cursorShapeReset, "\x1b[0 q");
+        } else {
+            EXPECT_EQ(caps.cursorShapeNormal + caps.cursorShapeLarge + caps.cursorShapeReset, "");
+        }
+        EXPECT_EQ(!caps.cursorInvisible.empty() && !caps.cursorVisible.empty(), c.cursorVisibility);
+        EXPECT_EQ(!caps.autowrapOff.empty() && !caps.autowrapOn.empty(), c.autowrapModes);
+        EXPECT_EQ(caps.keypadTransmit, c.keypadTransmit);
+        for (const TerminalCapabilities::KeyString& k : caps.keys) {
+            EXPECT_GE(k.sequence.size(), 2u);
+            EXPECT_EQ(k.sequence[0], '\x1b');
+        }
+    }
+}
+
+TEST(TerminfoCapabilitiesTest, ReadsTheKeyStrings) {
+    const TerminalCapabilities xterm = read("xterm-256color");
+    EXPECT_EQ(keyString(xterm, "\x1b[3~"), (Key{KeyKind::Delete}));
+    EXPECT_EQ(keyString(xterm, "\x1bOH"), (Key{KeyKind::Home}));
+    EXPECT_EQ(keyString(xterm, "\x1b[1;5D"), (Key{KeyKind::CtrlLeft}));
+    EXPECT_EQ(keyString(xterm, "\x1b[1;5F"), (Key{KeyKind::CtrlEnd}));
+    EXPECT_EQ(keyString(xterm, "\x1b[24~"), (Key{KeyKind::Function, 12}));
+    const TerminalCapabilities linux = read("linux");
+    EXPECT_EQ(keyString(linux, "\x1b[[A"), (Key{KeyKind::Function, 1}));
+    EXPECT_EQ(keyString(linux, "\x1b[1~"), (Key{KeyKind::Home}));
+    const TerminalCapabilities rxvt = read("rxvt-unicode-256color");
+    EXPECT_EQ(keyString(rxvt, "\x1b[7~"), (Key{KeyKind::Home}));
+    EXPECT_EQ(keyString(rxvt, "\x1bOd"), (Key{KeyKind::CtrlLeft}));
+    EXPECT_EQ(keyString(rxvt, "\x1b[8^"), (Key{KeyKind::CtrlEnd}));
+    // Single-byte key strings (kbs) stay with the byte table.
+    EXPECT_EQ(keyString(read("vt100"), "\x08"), std::nullopt);
+}
+
+// Each entry's key strings decode to the key the entry names, with the built-in rows first:
+// vt100 calls its keypad keys kf5-kf10 (ESC O t ...), and those type their digits.
+TEST(TerminfoCapabilitiesTest, TheDecoderReadsEachEntrysKeyStrings) {
+    for (const char* term : {"xterm-256color", "screen", "tmux-256color", "linux", "vt100",
+                             "st-256color", "rxvt-unicode-256color"}) {
+        SCOPED_TRACE(term);
+        const TerminalCapabilities caps = read(term);
+        ASSERT_FALSE(caps.keys.empty());
+        for (const TerminalCapabilities::KeyString& k : caps.keys) {
+            SCOPED_TRACE(::testing::PrintToString(k.sequence));
+            KeyDecoder decoder(caps);
+            decoder.feed(k.sequence);
+            decoder.tick(KeyDecoder::escapeTimeoutMs);
+            const std::optional<Key> got = decoder.take();
+            ASSERT_TRUE(got.has_value());
+            EXPECT_EQ(decoder.take(), std::nullopt);
+            const bool vt100Keypad =
+                std::string(term) == "vt100" && k.key.kind == KeyKind::Function && k.key.byte >= 5;
+            if (vt100Keypad) {
+                EXPECT_EQ(got->kind, KeyKind::Byte);
+            } else {
+                EXPECT_EQ(*got, k.key);
+            }
+        }
+    }
+}
+
+TEST(TerminfoCapabilitiesTest, WithoutAnEntryTheBuiltInSet) {
+    const TerminalCapabilities builtIn = TerminalCapabilities::xtermLike();
+    for (std::optional<std::string> term :
+         {std::optional<std::string>(), std::optional<std::string>(""),
+          std::optional<std::string>("no-such-terminal-kestrova")}) {
+        const TerminalCapabilities caps = readTerminalCapabilities(environmentFor(term));
+        EXPECT_TRUE(caps.addressableCursor);
+        EXPECT_EQ(caps.colours, builtIn.colours);
+        EXPECT_EQ(caps.cursorShapeNormal, builtIn.cursorShapeNormal);
+        EXPECT_EQ(caps.autowrapOff, builtIn.autowrapOff);
+        EXPECT_TRUE(caps.keys.empty());
+    }
+}
+
+TEST(TerminfoCapabilitiesTest, DumbCannotPlaceTheCursor) {
+    const TerminalCapabilities caps = read("dumb");
+    EXPECT_FALSE(caps.addressableCursor);
+    EXPECT_EQ(fullScreenRequired(caps),
+              "kestrova: the guide needs a full-screen terminal, and TERM=dumb cannot place "
+              "the cursor\n");
+}
+
+TEST(TerminfoCapabilitiesTest, TheEnvironmentOnTop) {
+    struct Case {
+        const char* term;
+        const char* colorTerm;  // nullptr: unset
+        const char* noColor;
+        bool tmux, screen, xterm;
+        Colours colours;
+        bool backColourErase;
+        bool repeatGlyph;
+    };
+    const Case cases[] = {
+        {"xterm-256color", "truecolor", nullptr, false, false, false, Colours::TrueColour, true,
+         false},
+        {"xterm-256color", "24bit", nullptr, false, false, false, Colours::TrueColour, true, false},
+        {"xterm-256color", "yes", nullptr, false, false, false, Colours::Palette256, true, false},
+        {"no-such-terminal-kestrova", "truecolor", nullptr, false, false, false,
+         Colours::TrueColour, true, false},
+        // NO_COLOR set and not empty wins over everything; empty it means nothing.
+        {"xterm-256color", "truecolor", "1", false, false, false, Colours::Monochrome, true, false},
+        {"xterm-256color", nullptr, "", false, false, false, Colours::Palette256, true, false},
+        {"no-such-terminal-kestrova", nullptr, "yes", false, false, false, Colours::Monochrome,
+         true, false},
+        // tmux erases in the background though its entry says no; GNU screen does not.
+        {"tmux-256color", nullptr, nullptr, true, false, false, Colours::Palette256, true, false},
+        {"screen", nullptr, nullptr, true, false, false, Colours::Eight, true, false},
+        {"screen", nullptr, nullptr, false, true, false, Colours::Eight, false, false},
+        {"xterm-256color", nullptr, nullptr, false, true, false, Colours::Palette256, false, false},
+        {"xterm-256color", nullptr, nullptr, true, true, false, Colours::Palette256, false, false},
+        // rep from the entry only in xterm itself.
+        {"xterm-256color", nullptr, nullptr, false, false, true, Colours::Palette256, true, true},
+        {"rxvt-unicode-256color", nullptr, nullptr, false, false, true, Colours::Palette256, true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<std::string>{
+            c.term, c.colorTerm ? c.colorTerm : "-", c.noColor ? c.noColor : "-"}));
+        TerminalEnvironment environment = environmentFor(c.term);
+        if (c.colorTerm) environment.colorTerm = c.colorTerm;
+        if (c.noColor) environment.noColor = c.noColor;
+        environment.insideTmux = c.tmux;
+        environment.insideScreen = c.screen;
+        environment.xterm = c.xterm;
+        const TerminalCapabilities caps = readTerminalCapabilities(environment);
+        EXPECT_EQ(caps.colours, c.colours);
+        EXPECT_EQ(caps.backColourErase, c.backColourErase);
+        EXPECT_EQ(caps.repeatGlyph, c.repeatGlyph);
+    }
+}
+
+TEST(TerminfoCapabilitiesTest, RepeatProbeVerdict) {
+    struct Case {
+        std::vector<Position> reports;
+        int windowColumns;
+        std::optional<bool> verdict;
+    };
+    const Case cases[] = {
+        {{{5, 10}, {5, 13}}, 80, true},   // the glyph and its two repeats
+        {{{5, 10}, {5, 11}}, 80, false},  // REP ignored
+        {{{5, 10}, {5, 14}}, 80, false},  // something else printed
+        {{{5, 77}, {5, 80}}, 80, true},
+        {{{5, 78}, {5, 80}}, 80, std::nullopt},  // too near the edge to tell
+        {{{5, 10}}, 80, std::nullopt},           // one answer only
+        {{}, 80, std::nullopt},
+        // Stale answers before the probe's two are not looked at.
+        {{{1, 1}, {5, 10}, {5, 13}}, 80, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(repeatProbeVerdict(c.reports, c.windowColumns), c.verdict);
+    }
+}
+
+}  // namespace
+}  // namespace kestrova
