@@ -161,6 +161,8 @@ void PosixConsole::leaveRawMode() {
         sendFrames();
         return;
     }
+    // The keypad mode not sent yet is not needed: the restore follows.
+    pendingModes_.clear();
     // The last frame and the restore go out in one write.
     if (displayFd_ >= 0) {
         unsent_ += restoreBytes_;

@@ -321,8 +321,7 @@ std::optional<bool> repeatProbeVerdict(const std::vector<Position>& reports, int
 }
 
 std::string fullScreenRequired(const TerminalCapabilities& caps) {
-    return "kestrova: the guide needs a full-screen terminal, and TERM=" + caps.name +
-           " cannot place the cursor\n";
+    return "kestrova needs a full-screen terminal, and TERM=" + caps.name + " is not one\n";
 }
 
 }  // namespace kestrova

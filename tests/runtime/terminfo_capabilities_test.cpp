@@ -152,8 +152,7 @@ TEST(TerminfoCapabilitiesTest, DumbCannotPlaceTheCursor) {
     const TerminalCapabilities caps = read("dumb");
     EXPECT_FALSE(caps.addressableCursor);
     EXPECT_EQ(fullScreenRequired(caps),
-              "kestrova: the guide needs a full-screen terminal, and TERM=dumb cannot place "
-              "the cursor\n");
+              "kestrova needs a full-screen terminal, and TERM=dumb is not one\n");
 }
 
 TEST(TerminfoCapabilitiesTest, TheEnvironmentOnTop) {

@@ -1,0 +1,62 @@
+"""The guide on terminals of other kinds, as TERM and the environment name them: a terminal
+that cannot place the cursor (TERM=dumb) is refused with a message before anything is sent to
+it, with no terminal at all TERM does not matter, and st's keypad-normal keys edit the line."""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import kestrova_tmux as kt  # noqa: E402
+import test_main_menu as mm  # noqa: E402
+
+DUMB_MESSAGE = "kestrova needs a full-screen terminal, and TERM=dumb is not one"
+
+
+class TerminalKindsTest(kt.SessionTest):
+
+    def test_dumb_terminal_gets_a_message_and_status_1(self):
+        vela = kt.program(os.path.join(kt.guide_dir(), "vela"))
+        session = self.start([vela], cwd=kt.guide_dir(), env={"TERM": "dumb"}, end_marker="#")
+        self.assertEqual(session.wait_exit(), 1, "exit status")
+        self.assertEqual(session.stty_after(), session.stty_before(),
+                         "the terminal settings differ after the program")
+        screen = session.wait_for_text("#")
+        # The message is all the terminal got: no clear, no colour, no query.
+        self.assertEqual(screen.text(1), DUMB_MESSAGE.ljust(80))
+        self.assertEqual(screen.text(2).rstrip(), "#")
+        self.assertTrue(all(cell.fg is None and cell.bg is None
+                            for row in screen.rows for cell in row))
+
+    def test_dumb_without_any_terminal_runs_as_before(self):
+        # No controlling terminal, input at its end and the output to a file: the prompt's
+        # end-of-input report is all there is, whatever TERM says.
+        work = self.make_dir()
+        kt.copy_guide(work)
+        env = dict(os.environ, TERM="dumb")
+        status = subprocess.run(["sh", "-c", "exec ./vela </dev/null >out"], cwd=work,
+                                start_new_session=True, stdin=subprocess.DEVNULL, env=env,
+                                stderr=subprocess.PIPE, timeout=kt.TIMEOUT).returncode
+        self.assertEqual(status, 62)
+        with open(os.path.join(work, "out"), "rb") as f:
+            self.assertIn(b"Input past end of file", f.read())
+
+    def test_st_keypad_normal_keys_at_the_prompt(self):
+        # st with its keypad in normal mode: ESC [ P is Del, ESC [ 4 h Ins, ESC [ J Ctrl+End.
+        session, screen = mm.start_vela(self)
+        row, column = mm.PROMPT_CURSOR
+        session.type("12345")
+        session.keys("Home")
+        session.type("\x1b[P")  # Del: "2345"
+        session.type("\x1b[4h")  # Ins, then 9 goes in front: "92345"
+        session.type("9")
+        session.keys("Right")
+        session.type("\x1b[J")  # Ctrl+End from the 3: "92"
+        screen = session.wait_for(lambda s: s.cursor == (row, column + 2), "the edited line")
+        screen = session.wait_still()
+        kt.assert_text(screen, row, column, "92   ")
+
+
+if __name__ == "__main__":
+    kt.main()
