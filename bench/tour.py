@@ -41,8 +41,16 @@ CLEAR_SEQUENCE = b"\x1b[?7l\x1b[?25h\x1b[r\x1b[0m"
 # Writes that are no frame: the cursor position request at start, and the terminal's modes
 # given back at every way out (the hand-off included).
 CURSOR_REQUEST = b"\x1b[6n"
-RESTORE_PATTERN = re.compile(rb"\x1b\[\?7h\x1b\[0m(?:\x1b\[0 q)?\x1b\[\?25h")
-CONTROL_PATTERN = re.compile(re.escape(CURSOR_REQUEST) + rb"|" + RESTORE_PATTERN.pattern)
+# The keypad's transmit mode (xterm-256color's smkx), sent with the first write after the
+# terminal is taken.
+KEYPAD_TRANSMIT = b"\x1b[?1h\x1b="
+# The first request of a program also probes for REP: a glyph and its repeats between two
+# requests, then blanked, inside a cursor save and restore.
+PROBE_PATTERN = re.compile(rb"\x1b7\x1b\[\?7l\x1b\[6n-\x1b\[\d*b\x1b\[6n\x1b8 +\x1b8")
+RESTORE_PATTERN = re.compile(
+    rb"\x1b\[\?7h\x1b\[0m(?:\x1b\[0 q)?(?:\x1b\[\?12l)?\x1b\[\?25h(?:\x1b\[\?1l\x1b>)?")
+CONTROL_PATTERN = re.compile(re.escape(KEYPAD_TRANSMIT) + rb"|" + PROBE_PATTERN.pattern + rb"|" +
+                             re.escape(CURSOR_REQUEST) + rb"|" + RESTORE_PATTERN.pattern)
 # The cursor shape the encoder sets in every full frame (the PC's underline), and any shape.
 NORMAL_CURSOR = b"\x1b[3 q"
 CURSOR_SHAPE = re.compile(rb"\x1b\[\d* q")
@@ -96,8 +104,9 @@ class Screen:
     """25x80 cells of (glyph, pen), the cursor and the current pen; a pen is (foreground,
     background, bold, blink, reverse) with None for a default colour. It understands cursor
     moves (CUP, CUU, CUD, CUF, CUB, CHA, VPA, CR, LF, BS, RI), SGR, ED 2, EL, ECH, REP (unless
-    rep is off: a terminal without it), DECSTBM, DECSCUSR, DECSET and DECRST 7 and 25, BEL and
-    UTF-8; anything else is counted as unknown. Erases fill in the current background."""
+    rep is off: a terminal without it), DECSTBM, DECSCUSR, DECSET and DECRST 7 and 25, DECSC and
+    DECRC, BEL and UTF-8; the keypad and cursor-blink modes (?1, ?12, ESC =, ESC >) change
+    nothing on it; anything else is counted as unknown. Erases fill in the current background."""
 
     DEFAULT = (None, None, False, False, False)
 
@@ -113,6 +122,7 @@ class Screen:
         self.bells = 0
         self.replies = []
         self.unknown = {}
+        self.saved = (1, 1, self.DEFAULT)
         self._state = "ground"
         self._sequence = bytearray()
         self._utf8 = bytearray()
@@ -148,7 +158,13 @@ class Screen:
                     self.row -= 1
             else:
                 self._state = "ground"
-                self._note("ESC %c" % b)
+                if b == 0x37:
+                    self.saved = (self.row, self.column, self.sgr)
+                elif b == 0x38:
+                    self.row, self.column, self.sgr = self.saved
+                    self.wrap_pending = False
+                elif b not in (0x3D, 0x3E):
+                    self._note("ESC %c" % b)
             return
         if self._state == "csi":
             if 0x40 <= b <= 0x7E:
@@ -217,7 +233,7 @@ class Screen:
             for mode in numbers:
                 if mode == 7:
                     self.autowrap = final == "h"
-                elif mode != 25:
+                elif mode not in (1, 12, 25):
                     self._note("mode ?%d" % mode)
         elif intermediate and final == "q":
             pass  # the cursor's shape: nothing on the screen changes
@@ -819,8 +835,11 @@ def parse_strace(path):
 
 
 def is_control_write(write):
-    return (write["head"] == CURSOR_REQUEST and write["size"] == len(CURSOR_REQUEST)
-            or write["head"].startswith(b"\x1b[?7h"))
+    head = write["head"]
+    if head.startswith(KEYPAD_TRANSMIT):
+        head = head[len(KEYPAD_TRANSMIT):]
+    return (head == CURSOR_REQUEST and write["size"] <= len(KEYPAD_TRANSMIT + CURSOR_REQUEST)
+            or head.startswith(b"\x1b7\x1b[?7l\x1b[6n") or head.startswith(b"\x1b[?7h"))
 
 
 def attach_writes(session, writes):
