@@ -1,6 +1,7 @@
 // Fuzzes KeyDecoder with random terminal bytes. Properties: every byte is consumed (once the
 // timeout has passed nothing is left over), no step loops, a key never costs less than one
-// byte, and the keys do not depend on how the bytes were split into reads.
+// byte, and the keys do not depend on how the bytes were split into reads; also with key strings
+// of a terminal's entry beside the built-in table (some longer than what the table reads).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,19 @@ namespace {
 
 using kestrova::Key;
 using kestrova::KeyDecoder;
+using kestrova::KeyKind;
+using kestrova::TerminalCapabilities;
+
+TerminalCapabilities withEntryKeys() {
+    TerminalCapabilities terminal;
+    terminal.keys = {
+        {"\x1b[99~", Key{KeyKind::Delete}}, {"\x1b[[Z", Key{KeyKind::Function, 5}},
+        {"\x1b[9~x", Key{KeyKind::Home}},   {"\x1b[9~xy", Key{KeyKind::End}},
+        {"\x1bOw", Key{KeyKind::Insert}},   {"\x1b[1;5D", Key{KeyKind::CtrlLeft}},
+        {"\x1b[Pz", Key{KeyKind::PageUp}},
+    };
+    return terminal;
+}
 
 void check(bool condition) {
     if (!condition) std::abort();
@@ -26,11 +40,15 @@ void drain(KeyDecoder& decoder, std::vector<Key>& keys) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    for (bool utf8 : {true, false}) {
-        KeyDecoder::Options options{.utf8 = utf8};
+    static const TerminalCapabilities entry = withEntryKeys();
+    for (int variant = 0; variant < 3; ++variant) {
+        auto makeDecoder = [&] {
+            return variant < 2 ? KeyDecoder(KeyDecoder::Options{.utf8 = variant == 0})
+                               : KeyDecoder(entry);
+        };
 
         // All at once.
-        KeyDecoder whole(options);
+        KeyDecoder whole = makeDecoder();
         std::vector<Key> wholeKeys;
         whole.feed(bytes);
         drain(whole, wholeKeys);
@@ -42,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(wholeKeys.size() <= size);
 
         // In reads of varying length, with silences shorter than the timeout between them.
-        KeyDecoder pieces(options);
+        KeyDecoder pieces = makeDecoder();
         std::vector<Key> pieceKeys;
         std::size_t at = 0;
         for (std::size_t n = 0; at < size; ++n) {
@@ -58,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(pieceKeys == wholeKeys);
 
         // With the timeout passing after every byte, every byte is still consumed.
-        KeyDecoder slow(options);
+        KeyDecoder slow = makeDecoder();
         std::vector<Key> slowKeys;
         for (char byte : bytes) {
             slow.feed(std::string_view(&byte, 1));
