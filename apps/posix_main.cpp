@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include "runtime/platform/posix_console.hpp"
@@ -45,7 +44,7 @@ int runPosixProgram(int argc, char** argv, std::string_view moduleName, void (*b
         const std::string message = fullScreenRequired(console.capabilities());
         const ssize_t written = write(STDERR_FILENO, message.data(), message.size());
         static_cast<void>(written);
-        std::exit(noFullScreenStatus);
+        ::_exit(noFullScreenStatus);
     }
     PosixFileSystem files;
     PosixProcessHost host(argc, argv);
