@@ -281,28 +281,31 @@ std::optional<Position> PosixConsole::cursorPosition() {
     writeToDisplay(probe ? repeatProbeRequest() : std::string(cursorReportRequest));
     const std::size_t answers = probe ? 2 : 1;
     std::vector<Position> reports;
+    // The cursor is where the first answer put it; the probe's verdict needs both.
+    auto answer = [&]() -> std::optional<Position> {
+        if (probe && repeatProbeVerdict(reports, windowColumns_).value_or(false)) {
+            // Found before the first frame: the encoder starts again with it.
+            capabilities_.repeatGlyph = true;
+            encoder_ = FrameEncoder(capabilities_);
+        }
+        if (reports.empty()) return std::nullopt;
+        return Position{std::min(reports.front().row, screenRows),
+                        std::min(reports.front().column, screenColumns)};
+    };
     const long long deadline = nowMs() + cursorReportTimeoutMs;
     for (;;) {
         for (const Position& report : decoder.takeCursorReports()) reports.push_back(report);
-        if (!reports.empty() && (reports.size() >= answers || nowMs() >= deadline)) {
-            if (probe && repeatProbeVerdict(reports, windowColumns_).value_or(false)) {
-                capabilities_.repeatGlyph = true;
-            }
-            const Position report = reports.front();
-            return Position{std::min(report.row, screenRows),
-                            std::min(report.column, screenColumns)};
-        }
+        if (reports.size() >= answers) return answer();
         const long long remaining = deadline - nowMs();
-        if (remaining <= 0 && reports.empty()) return std::nullopt;
-        if (remaining <= 0) continue;
+        if (remaining <= 0) return answer();
         pollfd p{fd, POLLIN, 0};
         const int ready = poll(&p, 1, static_cast<int>(remaining));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || !(p.revents & POLLIN)) return std::nullopt;
+        if (ready <= 0 || !(p.revents & POLLIN)) return answer();
         char chunk[256];
         const ssize_t n = read(fd, chunk, sizeof chunk);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) return std::nullopt;
+        if (n <= 0) return answer();
         decoder.feed(std::string_view(chunk, static_cast<std::size_t>(n)));
     }
 }
