@@ -1,6 +1,7 @@
 """The guide on terminals of other kinds, as TERM and the environment name them: a terminal
 that cannot place the cursor (TERM=dumb) is refused with a message before anything is sent to
-it, with no terminal at all TERM does not matter, and st's keypad-normal keys edit the line."""
+it, with no terminal at all TERM does not matter, the keypad is in transmit mode only while the
+guide has the terminal, and st's keypad-normal keys edit the line."""
 
 import os
 import subprocess
@@ -41,6 +42,38 @@ class TerminalKindsTest(kt.SessionTest):
         self.assertEqual(status, 62)
         with open(os.path.join(work, "out"), "rb") as f:
             self.assertIn(b"Input past end of file", f.read())
+
+    def test_keypad_transmit_mode_only_while_the_guide_has_the_terminal(self):
+        work = self.make_dir()
+        interpreter = os.path.join(work, "interpreter.sh")
+        with open(interpreter, "w") as f:
+            f.write("#!/bin/sh\n"
+                    "printf 'Strike a key when ready . . . '\n"
+                    "saved=$(stty -g)\n"
+                    "stty -icanon -echo min 1 time 0\n"
+                    "dd bs=1 count=1 of=/dev/null 2>/dev/null\n"
+                    "stty \"$saved\"\n")
+        os.chmod(interpreter, 0o755)
+        session, screen = mm.start_vela(self, env={"COMSPEC": interpreter}, end_marker="#")
+
+        def keypad():
+            return session.tmux_run("display", "-p", "-t", session.target,
+                                    "#{keypad_cursor_flag} #{keypad_flag}").strip()
+
+        self.assertEqual(keypad(), "1 1", "no smkx at the start")
+        # The key wait's child gets the keypad as the user had it, and the guide takes it
+        # back after the child.
+        mm.answer(session, "8")
+        session.wait_for_text("Strike a key when ready")
+        self.assertEqual(keypad(), "0 0", "the child got the keypad in transmit mode")
+        session.type("x")
+        mm.wait_main_menu(session)
+        self.assertEqual(keypad(), "1 1", "no smkx after the child")
+        mm.answer(session, "14")
+        session.wait_for_text("EXIT MENU", row=10)
+        mm.answer(session, "1")
+        self.assert_ended(session, 0)
+        self.assertEqual(keypad(), "0 0", "the keypad is left in transmit mode")
 
     def test_st_keypad_normal_keys_at_the_prompt(self):
         # st with its keypad in normal mode: ESC [ P is Del, ESC [ 4 h Ins, ESC [ J Ctrl+End.
