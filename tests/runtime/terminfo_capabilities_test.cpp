@@ -1,7 +1,11 @@
 // readTerminalCapabilities over the real terminfo entries installed on the machine (ncurses-term
 // has them all), the environment on top, and the REP probe's verdict.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -148,11 +152,54 @@ TEST(TerminfoCapabilitiesTest, WithoutAnEntryTheBuiltInSet) {
     }
 }
 
-TEST(TerminfoCapabilitiesTest, DumbCannotPlaceTheCursor) {
+// Entries without cup, and entries terminfo refuses to set up: a generic one ("unknown", which
+// setupterm reports as if it were missing) and a hardcopy one ("lpr").
+TEST(TerminfoCapabilitiesTest, EntriesThatCannotPlaceTheCursor) {
+    for (const char* term : {"dumb", "glasstty", "unknown", "lpr"}) {
+        const TerminalCapabilities caps = read(term);
+        EXPECT_FALSE(caps.addressableCursor) << term;
+        EXPECT_EQ(caps.name, term);
+    }
     const TerminalCapabilities caps = read("dumb");
-    EXPECT_FALSE(caps.addressableCursor);
     EXPECT_EQ(fullScreenRequired(caps),
               "kestrova needs a full-screen terminal, and TERM=dumb is not one\n");
+}
+
+// Entries of one's own, compiled by tic into the folder TERMINFO names: one with key strings
+// no built-in row knows, and a generic one.
+TEST(TerminfoCapabilitiesTest, AnEntryOfOnesOwnInTerminfo) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kestrova-terminfo-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream source(dir / "entries.src");
+        source << "kestrova-test|a terminal of the tests,\n"
+                  "\tcup=\\E[%i%p1%d;%p2%dH, colors#16, kdch1=\\E[9z, kf1=\\E[99z,\n"
+                  "kestrova-generic|a generic terminal of the tests,\n"
+                  "\tgn, cols#80, cup=\\E[%i%p1%d;%p2%dH,\n";
+    }
+    const std::string tic =
+        "tic -x -o '" + dir.string() + "' '" + (dir / "entries.src").string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(tic.c_str()), 0) << "tic (ncurses-bin) is needed";
+    ASSERT_EQ(setenv("TERMINFO", dir.c_str(), 1), 0);
+
+    const TerminalCapabilities own = read("kestrova-test");
+    EXPECT_TRUE(own.addressableCursor);
+    EXPECT_EQ(own.colours, Colours::Sixteen);
+    EXPECT_EQ(own.cursorShapeNormal, "");
+    KeyDecoder decoder(own);
+    decoder.feed("\x1b[9z\x1b[99z\x1b[98z");
+    EXPECT_EQ(decoder.take(), (Key{KeyKind::Delete}));
+    EXPECT_EQ(decoder.take(), (Key{KeyKind::Function, 1}));
+    EXPECT_EQ(decoder.take(), (Key{KeyKind::Other}));
+
+    // setupterm refuses a generic entry as if it were missing; it is there, without a usable
+    // cursor. A name with no entry anywhere is the built-in set.
+    EXPECT_FALSE(read("kestrova-generic").addressableCursor);
+    EXPECT_TRUE(read("kestrova-missing").addressableCursor);
+
+    unsetenv("TERMINFO");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(TerminfoCapabilitiesTest, TheEnvironmentOnTop) {
