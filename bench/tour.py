@@ -46,7 +46,8 @@ CURSOR_REQUEST = b"\x1b[6n"
 KEYPAD_TRANSMIT = b"\x1b[?1h\x1b="
 # The first request of a program also probes for REP: a glyph and its repeats between two
 # requests, then blanked, inside a cursor save and restore.
-PROBE_PATTERN = re.compile(rb"\x1b7\x1b\[\?7l\x1b\[6n-\x1b\[\d*b\x1b\[6n\x1b8 +\x1b8")
+PROBE_PATTERN = re.compile(
+    rb"\x1b7(?:\x1b\[\?7l)?\x1b\[6n-\x1b\[\d*b\x1b\[6n\x1b8 +\x1b8(?:\x1b\[\?7h)?")
 RESTORE_PATTERN = re.compile(
     rb"\x1b\[\?7h\x1b\[0m(?:\x1b\[0 q)?(?:\x1b\[\?12l)?\x1b\[\?25h(?:\x1b\[\?1l\x1b>)?")
 CONTROL_PATTERN = re.compile(re.escape(KEYPAD_TRANSMIT) + rb"|" + PROBE_PATTERN.pattern + rb"|" +
@@ -839,7 +840,7 @@ def is_control_write(write):
     if head.startswith(KEYPAD_TRANSMIT):
         head = head[len(KEYPAD_TRANSMIT):]
     return (head == CURSOR_REQUEST and write["size"] <= len(KEYPAD_TRANSMIT + CURSOR_REQUEST)
-            or head.startswith(b"\x1b7\x1b[?7l\x1b[6n") or head.startswith(b"\x1b[?7h"))
+            or head.startswith(b"\x1b7") or head.startswith(b"\x1b[?7h"))
 
 
 def attach_writes(session, writes):

@@ -278,7 +278,7 @@ std::optional<Position> PosixConsole::cursorPosition() {
     // The first request also probes for REP: the answers show whether it moved the cursor.
     const bool probe = !repeatProbed_ && !capabilities_.repeatGlyph;
     repeatProbed_ = true;
-    writeToDisplay(probe ? repeatProbeRequest() : std::string(cursorReportRequest));
+    writeToDisplay(probe ? repeatProbeRequest(capabilities_) : std::string(cursorReportRequest));
     const std::size_t answers = probe ? 2 : 1;
     std::vector<Position> reports;
     // The cursor is where the first answer put it; the probe's verdict needs both.

@@ -298,25 +298,29 @@ TerminalCapabilities readTerminalCapabilities(const TerminalEnvironment& environ
     return caps;
 }
 
-std::string repeatProbeRequest() {
-    // DECSC, autowrap off, a position, '-' and its repeats, a position; DECRC, blanks over the
-    // probe's cells, DECRC.
-    return "\x1b"
-           "7\x1b[?7l\x1b[6n-\x1b[" +
-           std::to_string(repeatProbeCount) +
-           "b\x1b[6n\x1b"
-           "8" +
-           std::string(1 + repeatProbeCount, ' ') +
-           "\x1b"
-           "8";
+std::string repeatProbeRequest(const TerminalCapabilities& caps) {
+    constexpr std::string_view saveCursor = "\x1b\x37";     // DECSC: ESC 7
+    constexpr std::string_view restoreCursor = "\x1b\x38";  // DECRC: ESC 8
+    constexpr std::string_view positionRequest = "\x1b[6n";
+    std::string out(saveCursor);
+    out += caps.autowrapOff;
+    out += positionRequest;
+    out += '-';
+    out += "\x1b[" + std::to_string(repeatProbeCount) + "b";
+    out += positionRequest;
+    out += restoreCursor;
+    out += std::string(1 + repeatProbeCount, ' ');
+    out += restoreCursor;
+    out += caps.autowrapOn;
+    return out;
 }
 
 std::optional<bool> repeatProbeVerdict(const std::vector<Position>& reports, int windowColumns) {
     if (reports.size() < 2) return std::nullopt;
     const Position before = reports[reports.size() - 2];
     const Position after = reports.back();
-    // With autowrap off the cursor stops at the last column, which hides the repeats.
-    if (before.column + repeatProbeCount >= windowColumns) return std::nullopt;
+    // The cursor stops at the last column (or wraps), which hides the repeats.
+    if (before.column + 1 + repeatProbeCount > windowColumns) return std::nullopt;
     return after.row == before.row && after.column == before.column + 1 + repeatProbeCount;
 }
 

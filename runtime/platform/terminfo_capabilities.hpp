@@ -34,11 +34,11 @@ TerminalCapabilities readTerminalCapabilities(const TerminalEnvironment& environ
 
 // The probe for ESC [ n b (REP) that goes out with the cursor position request at start, so
 // that it costs no round trip of its own: a position request, a glyph, a repeat of it by
-// repeatProbeCount, a second position request, then the two cells blanked and the cursor put
-// back where it was. Autowrap is switched off first so that the probe never scrolls; the
-// frames set their own modes afterwards.
-std::string repeatProbeRequest();
-constexpr int repeatProbeCount = 2;
+// repeatProbeCount, a second position request, then the cells blanked and the cursor put back
+// where it was (DECSC/DECRC). Where the terminal can switch autowrap off (rmam), it is off
+// during the probe, so that a probe in the last column never wraps; it is on again afterwards.
+std::string repeatProbeRequest(const TerminalCapabilities& capabilities);
+constexpr int repeatProbeCount = 1;
 // What the answers to the probe say: true when the cursor moved by the glyph and its repeats,
 // false when it moved otherwise, nullopt when they do not tell (too few answers, or the cursor
 // too near the right edge of a window that is windowColumns wide).

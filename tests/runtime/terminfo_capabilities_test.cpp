@@ -251,6 +251,15 @@ TEST(TerminfoCapabilitiesTest, TheEnvironmentOnTop) {
     }
 }
 
+// The probe switches autowrap off and on again only where the entry can: tmux's entry has no
+// rmam, and the frames never switch it off there either.
+TEST(TerminfoCapabilitiesTest, RepeatProbeRequest) {
+    EXPECT_EQ(repeatProbeRequest(read("xterm-256color")),
+              "\x1b\x37\x1b[?7l\x1b[6n-\x1b[1b\x1b[6n\x1b\x38  \x1b\x38\x1b[?7h");
+    EXPECT_EQ(repeatProbeRequest(read("tmux-256color")),
+              "\x1b\x37\x1b[6n-\x1b[1b\x1b[6n\x1b\x38  \x1b\x38");
+}
+
 TEST(TerminfoCapabilitiesTest, RepeatProbeVerdict) {
     struct Case {
         std::vector<Position> reports;
@@ -258,15 +267,16 @@ TEST(TerminfoCapabilitiesTest, RepeatProbeVerdict) {
         std::optional<bool> verdict;
     };
     const Case cases[] = {
-        {{{5, 10}, {5, 13}}, 80, true},   // the glyph and its two repeats
+        {{{5, 10}, {5, 12}}, 80, true},   // the glyph and its repeat
         {{{5, 10}, {5, 11}}, 80, false},  // REP ignored
         {{{5, 10}, {5, 14}}, 80, false},  // something else printed
-        {{{5, 77}, {5, 80}}, 80, true},
-        {{{5, 78}, {5, 80}}, 80, std::nullopt},  // too near the edge to tell
-        {{{5, 10}}, 80, std::nullopt},           // one answer only
+        {{{5, 78}, {5, 80}}, 80, true},
+        {{{5, 79}, {5, 80}}, 80, std::nullopt},  // too near the edge to tell
+        {{{5, 80}, {6, 2}}, 80, std::nullopt},
+        {{{5, 10}}, 80, std::nullopt},  // one answer only
         {{}, 80, std::nullopt},
         // Stale answers before the probe's two are not looked at.
-        {{{1, 1}, {5, 10}, {5, 13}}, 80, true},
+        {{{1, 1}, {5, 10}, {5, 12}}, 80, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(repeatProbeVerdict(c.reports, c.windowColumns), c.verdict);
