@@ -61,14 +61,13 @@ class TerminalKindsTest(kt.SessionTest):
                                     "#{keypad_cursor_flag} #{keypad_flag}").strip()
 
         self.assertEqual(keypad(), "1 1", "no smkx at the start")
-        # The key wait's child gets the keypad as the user had it, and the guide takes it
-        # back after the child.
+        # The key wait's child runs on a pseudo-terminal of the guide's own: the real terminal
+        # keeps the guide's modes throughout, and after the child too.
         mm.answer(session, "8")
         session.wait_for_text("Strike a key when ready")
-        self.assertEqual(keypad(), "0 0", "the child got the keypad in transmit mode")
         session.type("x")
         mm.wait_main_menu(session)
-        self.assertEqual(keypad(), "1 1", "no smkx after the child")
+        self.assertEqual(keypad(), "1 1", "the keypad left transmit mode with the child")
         mm.answer(session, "14")
         session.wait_for_text("EXIT MENU", row=10)
         mm.answer(session, "1")
