@@ -187,6 +187,11 @@ EntryState loadEntry(const std::string& name) {
     return EntryState::Missing;
 }
 
+// The entries tmux sets TERM to inside it: tmux, tmux-256color, screen, screen-256color, ...
+bool namesTmux(std::string_view name) {
+    return name.substr(0, 4) == "tmux" || name.substr(0, 6) == "screen";
+}
+
 // The linux entry and its variants (linux-16color, linux-basic, ...).
 bool isLinuxConsole(std::string_view name) { return name.substr(0, 5) == "linux"; }
 
@@ -288,6 +293,12 @@ TerminalCapabilities readTerminalCapabilities(const TerminalEnvironment& environ
     // screen does not unless configured to (defbce), so inside it erases are not trusted.
     if (environment.insideTmux) caps.backColourErase = true;
     if (environment.insideScreen) caps.backColourErase = false;
+    // Inside tmux the terminal is tmux, which switches autowrap by DECAWM though neither the
+    // tmux nor the screen entries name rmam/smam.
+    if (environment.insideTmux && namesTmux(caps.name) && caps.autowrapOff.empty()) {
+        caps.autowrapOff = "\x1b[?7l";
+        caps.autowrapOn = "\x1b[?7h";
+    }
 
     const bool trueColour = environment.colorTerm && (*environment.colorTerm == "truecolor" ||
                                                       *environment.colorTerm == "24bit");

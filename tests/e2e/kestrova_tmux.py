@@ -41,6 +41,8 @@ VGA_PALETTE = (
     (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF),
 )
 RGB_TO_PC = {rgb: pc for pc, rgb in enumerate(VGA_PALETTE)}
+# On a terminal with 256 colours (tmux-256color) brown, PC 6, is drawn as colour 130.
+BROWN_256 = 130
 
 # Code page 437 glyphs of the bytes below 32 and of 127 (the codec has controls there);
 # 0 shows as a blank.
@@ -164,6 +166,8 @@ class _Pen:
         """Reads 5;n or 2;r;g;b (tmux may put an empty colour-space field in the colon form)."""
         if rest[:1] == [5] and len(rest) >= 2:
             n = rest[1]
+            if n == BROWN_256:
+                return 6, 2
             return (ansi_to_pc(n) if n < 16 else "idx%d" % n), 2
         if rest[:1] == [2] and len(rest) >= 4:
             rgb = tuple(rest[1:4])

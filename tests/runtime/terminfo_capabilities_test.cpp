@@ -260,6 +260,28 @@ TEST(TerminfoCapabilitiesTest, RepeatProbeRequest) {
               "\x1b\x37\x1b[6n-\x1b[1b\x1b[6n\x1b\x38  \x1b\x38");
 }
 
+// Inside tmux its own entries gain DECAWM, which tmux implements though they do not name it;
+// nowhere else, and never in place of an entry's own strings.
+TEST(TerminfoCapabilitiesTest, AutowrapInsideTmux) {
+    struct Case {
+        const char* term;
+        bool tmux;
+        const char* autowrapOff;
+    };
+    const Case cases[] = {
+        {"tmux-256color", true, "\x1b[?7l"}, {"screen", true, "\x1b[?7l"},
+        {"tmux-256color", false, ""},        {"screen", false, ""},
+        {"st-256color", true, ""},           {"xterm-256color", true, "\x1b[?7l"},
+    };
+    for (const Case& c : cases) {
+        TerminalEnvironment environment = environmentFor(c.term);
+        environment.insideTmux = c.tmux;
+        const TerminalCapabilities caps = readTerminalCapabilities(environment);
+        EXPECT_EQ(caps.autowrapOff, c.autowrapOff) << c.term << " " << c.tmux;
+        EXPECT_EQ(caps.autowrapOn.empty(), caps.autowrapOff.empty()) << c.term;
+    }
+}
+
 TEST(TerminfoCapabilitiesTest, RepeatProbeVerdict) {
     struct Case {
         std::vector<Position> reports;
