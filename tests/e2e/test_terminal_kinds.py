@@ -27,8 +27,7 @@ class TerminalKindsTest(kt.SessionTest):
         # The message is all the terminal got: no clear, no colour, no query.
         self.assertEqual(screen.text(1), DUMB_MESSAGE.ljust(80))
         self.assertEqual(screen.text(2).rstrip(), "#")
-        self.assertTrue(all(cell.fg is None and cell.bg is None
-                            for row in screen.rows for cell in row))
+        self.assertNotIn("\x1b[", screen.raw, "the terminal got colours")
 
     def test_dumb_without_any_terminal_runs_as_before(self):
         # No controlling terminal, input at its end and the output to a file: the prompt's
