@@ -187,9 +187,10 @@ EntryState loadEntry(const std::string& name) {
     return EntryState::Missing;
 }
 
-// The entries tmux sets TERM to inside it: tmux, tmux-256color, screen, screen-256color, ...
-bool namesTmux(std::string_view name) {
-    return name.substr(0, 4) == "tmux" || name.substr(0, 6) == "screen";
+// Whether the terminal is tmux: its own entries (tmux, tmux-256color) name only tmux; the screen
+// entries, which tmux may also set TERM to, only with TMUX set.
+bool isTmux(std::string_view name, const TerminalEnvironment& environment) {
+    return name.substr(0, 4) == "tmux" || (environment.insideTmux && name.substr(0, 6) == "screen");
 }
 
 // The linux entry and its variants (linux-16color, linux-basic, ...).
@@ -291,11 +292,12 @@ TerminalCapabilities readTerminalCapabilities(const TerminalEnvironment& environ
 
     // tmux erases in the current background though its entry (and screen's) lacks bce; GNU
     // screen does not unless configured to (defbce), so inside it erases are not trusted.
-    if (environment.insideTmux) caps.backColourErase = true;
+    const bool tmux = isTmux(caps.name, environment);
+    if (environment.insideTmux || tmux) caps.backColourErase = true;
     if (environment.insideScreen) caps.backColourErase = false;
-    // Inside tmux the terminal is tmux, which switches autowrap by DECAWM though neither the
-    // tmux nor the screen entries name rmam/smam.
-    if (environment.insideTmux && namesTmux(caps.name) && caps.autowrapOff.empty()) {
+    // tmux switches autowrap by DECAWM though neither the tmux nor the screen entries name
+    // rmam/smam.
+    if (tmux && caps.autowrapOff.empty()) {
         caps.autowrapOff = "\x1b[?7l";
         caps.autowrapOn = "\x1b[?7h";
     }

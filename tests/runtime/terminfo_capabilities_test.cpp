@@ -55,7 +55,8 @@ TEST(TerminfoCapabilitiesTest, ReadsTheInstalledEntries) {
     const EntryCase cases[] = {
         {"xterm-256color", Colours::Palette256, true, true, true, true, false, "\x1b[?1h\x1b="},
         {"screen", Colours::Eight, false, false, true, false, false, "\x1b[?1h\x1b="},
-        {"tmux-256color", Colours::Palette256, false, true, true, false, false, "\x1b[?1h\x1b="},
+        // tmux itself: bce and DECAWM though its entry names neither.
+        {"tmux-256color", Colours::Palette256, true, true, true, true, false, "\x1b[?1h\x1b="},
         // The Linux console: no DECSCUSR, erases take blink, bright foregrounds set bold.
         {"linux", Colours::Eight, true, false, true, true, true, ""},
         // vt100 has no colour and no cursor visibility; its strings lose their padding.
@@ -251,27 +252,30 @@ TEST(TerminfoCapabilitiesTest, TheEnvironmentOnTop) {
     }
 }
 
-// The probe switches autowrap off and on again only where the entry can: tmux's entry has no
+// The probe switches autowrap off and on again only where the entry can: screen's entry has no
 // rmam, and the frames never switch it off there either.
 TEST(TerminfoCapabilitiesTest, RepeatProbeRequest) {
     EXPECT_EQ(repeatProbeRequest(read("xterm-256color")),
               "\x1b\x37\x1b[?7l\x1b[6n-\x1b[1b\x1b[6n\x1b\x38  \x1b\x38\x1b[?7h");
-    EXPECT_EQ(repeatProbeRequest(read("tmux-256color")),
+    EXPECT_EQ(repeatProbeRequest(read("screen")),
               "\x1b\x37\x1b[6n-\x1b[1b\x1b[6n\x1b\x38  \x1b\x38");
 }
 
-// Inside tmux its own entries gain DECAWM, which tmux implements though they do not name it;
-// nowhere else, and never in place of an entry's own strings.
-TEST(TerminfoCapabilitiesTest, AutowrapInsideTmux) {
+// tmux's entries, and screen's inside tmux, gain DECAWM, which tmux implements though they do
+// not name it; nowhere else, and never in place of an entry's own strings.
+TEST(TerminfoCapabilitiesTest, AutowrapInTmux) {
     struct Case {
         const char* term;
         bool tmux;
         const char* autowrapOff;
     };
     const Case cases[] = {
-        {"tmux-256color", true, "\x1b[?7l"}, {"screen", true, "\x1b[?7l"},
-        {"tmux-256color", false, ""},        {"screen", false, ""},
-        {"st-256color", true, ""},           {"xterm-256color", true, "\x1b[?7l"},
+        {"tmux-256color", true, "\x1b[?7l"},
+        {"screen", true, "\x1b[?7l"},
+        {"tmux-256color", false, "\x1b[?7l"},
+        {"screen", false, ""},
+        {"st-256color", true, ""},
+        {"xterm-256color", true, "\x1b[?7l"},
     };
     for (const Case& c : cases) {
         TerminalEnvironment environment = environmentFor(c.term);
