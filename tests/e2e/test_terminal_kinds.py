@@ -1,9 +1,11 @@
 """The guide on terminals of other kinds, as TERM and the environment name them: a terminal
 that cannot place the cursor (TERM=dumb) is refused with a message before anything is sent to
-it, with no terminal at all TERM does not matter, the keypad is in transmit mode only while the
-guide has the terminal, and st's keypad-normal keys edit the line."""
+it, with no terminal at all TERM does not matter, NO_COLOR draws in reverse video and bold, the
+keypad is in transmit mode only while the guide has the terminal, and st's keypad-normal keys
+edit the line."""
 
 import os
+import re
 import subprocess
 import sys
 
@@ -72,6 +74,23 @@ class TerminalKindsTest(kt.SessionTest):
         mm.answer(session, "1")
         self.assert_ended(session, 0)
         self.assertEqual(keypad(), "0 0", "the keypad is left in transmit mode")
+
+    def test_no_color_draws_the_menu_box_in_reverse_video(self):
+        session, screen = mm.start_vela(self, env={"NO_COLOR": "1"})
+        kt.assert_picture(screen, mm.main_menu_picture(), check_attributes=False)
+        codes = [int(code) for parameters in re.findall(r"\x1b\[([0-9;:]*)m", screen.raw)
+                 for code in re.split("[;:]", parameters) if code]
+        # 39 and 49 are the terminal's own colours, which tmux sends back to.
+        colours = [c for c in codes if (30 <= c <= 48 or 90 <= c <= 107) and c not in (39, 49)]
+        self.assertEqual(colours, [], "colour SGR with NO_COLOR")
+        # The box is white (15, bright) on red: reverse video and bold; the black screen
+        # around it is plain.
+        for row in range(4, 21):
+            for column in range(32, 53):
+                cell = screen.cell(row, column)
+                self.assertEqual((cell.reverse, cell.bold), (True, True), (row, column))
+        for row, column in ((2, 1), (12, 10), (24, 80)):
+            self.assertFalse(screen.cell(row, column).reverse, (row, column))
 
     def test_st_keypad_normal_keys_at_the_prompt(self):
         # st with its keypad in normal mode: ESC [ P is Del, ESC [ 4 h Ins, ESC [ J Ctrl+End.
