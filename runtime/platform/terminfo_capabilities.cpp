@@ -305,6 +305,16 @@ TerminalCapabilities readTerminalCapabilities(const TerminalEnvironment& environ
     const bool trueColour = environment.colorTerm && (*environment.colorTerm == "truecolor" ||
                                                       *environment.colorTerm == "24bit");
     if (trueColour) caps.colours = TerminalCapabilities::Colours::TrueColour;
+    // xterm and VTE show 256 colours whatever entry TERM names; Debian's xterm starts with
+    // TERM=xterm, an entry of 8 colours in which PC brown has no colour of its own and the exit
+    // box is yellow on yellow. Straight inside one of them (not through tmux or GNU screen, which
+    // may not pass the palette on), an entry of 8 or 16 colours is taken as 256.
+    const bool straightInsideXtermOrVte = (environment.xterm || environment.vte) &&
+                                          !environment.insideTmux && !environment.insideScreen;
+    if (straightInsideXtermOrVte && (caps.colours == TerminalCapabilities::Colours::Eight ||
+                                     caps.colours == TerminalCapabilities::Colours::Sixteen)) {
+        caps.colours = TerminalCapabilities::Colours::Palette256;
+    }
     if (environment.noColor && !environment.noColor->empty()) {
         caps.colours = TerminalCapabilities::Colours::Monochrome;
     }

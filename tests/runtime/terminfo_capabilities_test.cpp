@@ -235,6 +235,12 @@ TEST(TerminfoCapabilitiesTest, TheEnvironmentOnTop) {
         {"xterm-256color", nullptr, nullptr, false, false, true, Colours::Palette256, true, true},
         {"rxvt-unicode-256color", nullptr, nullptr, false, false, true, Colours::Palette256, true,
          false},
+        // xterm itself shows 256 colours though its default entry says 8; through screen it
+        // keeps the entry's.
+        {"xterm", nullptr, nullptr, false, false, true, Colours::Palette256, true, true},
+        {"xterm", nullptr, nullptr, false, false, false, Colours::Eight, true, false},
+        {"screen", nullptr, nullptr, false, true, true, Colours::Eight, false, false},
+        {"xterm", nullptr, "1", false, false, true, Colours::Monochrome, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::vector<std::string>{
