@@ -48,8 +48,12 @@ KEYPAD_TRANSMIT = b"\x1b[?1h\x1b="
 # requests, then blanked, inside a cursor save and restore.
 PROBE_PATTERN = re.compile(
     rb"\x1b7(?:\x1b\[\?7l)?\x1b\[6n-\x1b\[\d*b\x1b\[6n\x1b8 +\x1b8(?:\x1b\[\?7h)?")
+# The restore: autowrap on, and the rest only where it undoes something: the colours where
+# the last pen is not the default, the cursor shown where no full frame has shown it, the keypad
+# where transmit mode was sent.
 RESTORE_PATTERN = re.compile(
-    rb"\x1b\[\?7h\x1b\[0m(?:\x1b\[0 q)?(?:\x1b\[\?12l)?\x1b\[\?25h(?:\x1b\[\?1l\x1b>)?")
+    rb"\x1b\[\?7h(?:\x1b\[0m)?(?:\x1b\[\d* q)?(?:\x1b\[\?12l)?(?:\x1b\[\?25h)?"
+    rb"(?:\x1b\[\?1l\x1b>)?")
 CONTROL_PATTERN = re.compile(re.escape(KEYPAD_TRANSMIT) + rb"|" + PROBE_PATTERN.pattern + rb"|" +
                              re.escape(CURSOR_REQUEST) + rb"|" + RESTORE_PATTERN.pattern)
 # The cursor shape the encoder sets in every full frame (the PC's underline), and any shape.

@@ -150,6 +150,16 @@ std::string FrameEncoder::restore() const {
     return s + capabilities_.cursorVisible;
 }
 
+std::string FrameEncoder::giveBack() const {
+    if (!known_) return restore();
+    // Every full repaint started with the whole reset prefix (the cursor shown included) and
+    // no frame hides the cursor, so only autowrap, the colours and the shape are left to undo.
+    std::string s = capabilities_.autowrapOn;
+    if (!state_.pen || *state_.pen != Pen{}) s += "\x1b[0m";
+    if (!capabilities_.cursorShapeNormal.empty()) s += capabilities_.cursorShapeReset;
+    return s;
+}
+
 std::string FrameEncoder::sgrFor(std::uint8_t attribute) const {
     return sgrChange(std::nullopt, pen_[attribute]);
 }

@@ -36,6 +36,11 @@ public:
     // The bytes that give the terminal back as a shell expects it: autowrap on, colours reset,
     // the terminal's own cursor shape, the cursor shown.
     std::string restore() const;
+    // The same, cut to what this encoder changed since its last full repaint: the colours
+    // reset only where the last pen is not the default one, the cursor shown again only where
+    // no frame has shown it since the terminal was last given to another program. Before any
+    // frame (nothing known) it is the whole restore.
+    std::string giveBack() const;
     // The bytes every full repaint starts with (modes reset, before the clear).
     std::string resetPrefix() const;
 

@@ -161,11 +161,14 @@ void PosixConsole::leaveRawMode() {
         sendFrames();
         return;
     }
-    // The keypad mode not sent yet is not needed: the restore follows.
+    // The keypad mode not sent yet is not needed, nor then its undoing: the restore follows.
+    const bool keypadSent = pendingModes_.empty();
     pendingModes_.clear();
-    // The last frame and the restore go out in one write.
+    // The last frame and the restore of only what was changed go out in one write. (A
+    // signal's restore, sent from its handler, is the whole one.)
     if (displayFd_ >= 0) {
-        unsent_ += restoreBytes_;
+        unsent_ += encoder_.giveBack();
+        if (keypadSent) unsent_ += capabilities_.keypadLocal;
         sendFrames();
     }
     for (int i = 0; i < terminals_.terminalCount; ++i) {

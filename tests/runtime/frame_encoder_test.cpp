@@ -649,6 +649,33 @@ TEST(FrameEncoderTest, CursorShapeAndBell) {
     EXPECT_EQ(encoder.restore(), "\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h");
 }
 
+// Giving the terminal back undoes only what the frames changed: no cursor-show, which every full repaint already sent.
+// Before any frame, and after the terminal was given away, it is the whole restore.
+TEST(FrameEncoderTest, GiveBackUndoesOnlyWhatChanged) {
+    const TerminalCapabilities xterm = TerminalCapabilities::xtermLike();
+    FrameEncoder encoder(xterm);
+    EXPECT_EQ(encoder.giveBack(), encoder.restore());
+
+    CellGrid grid = blankGrid(0x00);
+    put(grid, 3, 5, "hello", 0x1E);
+    grid.cursor = {3, 10};
+    encoder.encode(grid);
+    EXPECT_EQ(encoder.giveBack(), "\x1b[?7h\x1b[0m\x1b[0 q");
+
+    encoder.invalidate();
+    EXPECT_EQ(encoder.giveBack(), encoder.restore());
+
+    for (const Kind& kind : kinds()) {
+        FrameEncoder other(kind.capabilities);
+        other.encode(grid);
+        const std::string bytes = other.giveBack();
+        EXPECT_EQ(bytes.rfind(kind.capabilities.autowrapOn, 0), 0U) << kind.name;
+        if (!kind.capabilities.cursorVisible.empty()) {
+            EXPECT_EQ(bytes.find(kind.capabilities.cursorVisible), std::string::npos) << kind.name;
+        }
+    }
+}
+
 // A notice replaces the picture; the frame after it repaints everything.
 TEST(FrameEncoderTest, NoticeThenFullRepaint) {
     FrameEncoder encoder;
