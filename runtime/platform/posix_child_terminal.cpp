@@ -176,11 +176,6 @@ private:
     std::string answers_;
 };
 
-ChildOutcome outcomeOf(int hostError) {
-    return hostError == ENOMEM || hostError == EAGAIN ? ChildOutcome::NoMemory
-                                                      : ChildOutcome::NotStarted;
-}
-
 void writeSome(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -227,23 +222,40 @@ CellGrid emulateChildOutput(const CellGrid& start, const std::vector<std::string
     return emulator.picture();
 }
 
+namespace {
+struct SpawnFailure {
+    int hostError;
+    ChildOutcome outcome;
+};
+constexpr SpawnFailure spawnFailures[] = {
+    {ENOMEM, ChildOutcome::NoMemory},
+    {EAGAIN, ChildOutcome::NoMemory},  // no process slot or memory for one
+};
+}  // namespace
+
+ChildOutcome childOutcomeOf(int hostError) {
+    for (const SpawnFailure& f : spawnFailures)
+        if (f.hostError == hostError) return f.outcome;
+    return ChildOutcome::NotStarted;
+}
+
 ChildOutcome runOnPseudoTerminal(ChildTerminalOwner& owner, const std::string& program,
                                  char* const argv[], char* const environment[],
                                  ChildScreen& screen) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0) return outcomeOf(errno);
+    if (master < 0) return childOutcomeOf(errno);
     char slaveName[128];
     if (grantpt(master) != 0 || unlockpt(master) != 0 ||
         ptsname_r(master, slaveName, sizeof slaveName) != 0) {
         const int error = errno;
         close(master);
-        return outcomeOf(error);
+        return childOutcomeOf(error);
     }
     const int slave = open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave < 0) {
         const int error = errno;
         close(master);
-        return outcomeOf(error);
+        return childOutcomeOf(error);
     }
     tcsetattr(slave, TCSANOW, &owner.settingsAtStart());
     winsize size{};
@@ -256,7 +268,7 @@ ChildOutcome runOnPseudoTerminal(ChildTerminalOwner& owner, const std::string& p
         const int error = errno;
         close(slave);
         close(master);
-        return outcomeOf(error);
+        return childOutcomeOf(error);
     }
     Emulator emulator(screen.picture(), owner.writesUtf8());
 
@@ -268,7 +280,7 @@ ChildOutcome runOnPseudoTerminal(ChildTerminalOwner& owner, const std::string& p
     if (child < 0) {
         close(errorPipe[0]);
         close(master);
-        return outcomeOf(forkError);
+        return childOutcomeOf(forkError);
     }
     terminal_signals::setChild(child, master);
 
@@ -281,7 +293,7 @@ ChildOutcome runOnPseudoTerminal(ChildTerminalOwner& owner, const std::string& p
         close(master);
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-        return outcomeOf(execError);
+        return childOutcomeOf(execError);
     }
 
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);

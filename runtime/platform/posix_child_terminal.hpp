@@ -41,6 +41,10 @@ public:
     virtual void sendFrames() {}
 };
 
+// What a failure to start a child (fork, spawn, a pseudo-terminal, exec) means for the key
+// wait: NoMemory where the system had no room, NotStarted otherwise.
+ChildOutcome childOutcomeOf(int hostError);
+
 // Runs the program with argv (argv[0] the program, a null pointer at the end) and environment
 // on a new pseudo-terminal and waits for it, drawing on `screen`. NotStarted when the program
 // cannot be run, NoMemory when the system had no room to start it.

@@ -23,21 +23,6 @@ namespace {
 // A child starts with these at their defaults, whatever this process does with them.
 constexpr int childDefaultSignals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP};
 
-struct SpawnFailure {
-    int hostError;
-    ChildOutcome outcome;
-};
-constexpr SpawnFailure spawnFailures[] = {
-    {ENOMEM, ChildOutcome::NoMemory},
-    {EAGAIN, ChildOutcome::NoMemory},  // no process slot or memory for one
-};
-
-ChildOutcome outcomeOf(int hostError) {
-    for (const SpawnFailure& f : spawnFailures)
-        if (f.hostError == hostError) return f.outcome;
-    return ChildOutcome::NotStarted;
-}
-
 // Why execve refused to replace the process.
 struct ExecFailure {
     int hostError;
@@ -136,7 +121,7 @@ ChildOutcome PosixProcessHost::runChild(const std::string& program,
     posix_spawnattr_t attributes;
     if (const int error = posix_spawnattr_init(&attributes); error != 0) {
         if (terminal_ != nullptr) terminal_->resume();
-        return outcomeOf(error);
+        return childOutcomeOf(error);
     }
     sigset_t defaults;
     sigemptyset(&defaults);
@@ -157,7 +142,7 @@ ChildOutcome PosixProcessHost::runChild(const std::string& program,
         const int error =
             posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
         if (error != 0) {
-            outcome = outcomeOf(error);
+            outcome = childOutcomeOf(error);
         } else {
             int status = 0;
             // Its status is not looked at; ECHILD (SIGCHLD ignored by whoever started us) also
