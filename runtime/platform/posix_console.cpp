@@ -29,9 +29,8 @@ constexpr std::string_view cursorReportRequest = "\x1b[6n";
 
 // Modes a program that ended badly may have left on, which would turn clicks and pastes into
 // typed text: every mouse report (X10, normal, button, any-event, UTF-8, SGR, urxvt) and
-// bracketed paste.
-constexpr std::string_view inputModesOff =
-    "\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?2004l";
+// bracketed paste. One reset of them all: a terminal resets each mode it is given.
+constexpr std::string_view inputModesOff = "\x1b[?9;1000;1002;1003;1005;1006;1015;2004l";
 
 long long nowMs() {
     timespec t{};
