@@ -49,10 +49,12 @@ KEYPAD_TRANSMIT = b"\x1b[?1h\x1b="
 PROBE_PATTERN = re.compile(
     rb"\x1b7(?:\x1b\[\?7l)?\x1b\[6n-\x1b\[\d*b\x1b\[6n\x1b8 +\x1b8(?:\x1b\[\?7h)?")
 # The restore: autowrap on, and the rest only where it undoes something: the colours where
-# the last pen is not the default, the cursor shown where no full frame has shown it, the keypad
-# where transmit mode was sent.
+# the last pen is not the default, the cursor shown where no full frame has shown it, the first
+# tab stops (every 8 columns) where the guide set stops of its own, the keypad where transmit
+# mode was sent.
 RESTORE_PATTERN = re.compile(
     rb"\x1b\[\?7h(?:\x1b\[0m)?(?:\x1b\[\d* q)?(?:\x1b\[\?12l)?(?:\x1b\[\?25h)?"
+    rb"(?:\x1b7\x1b\[3g\r(?:\x1b\[\d*C\x1bH)*\x1b8)?"
     rb"(?:\x1b\[\?1l\x1b>)?")
 CONTROL_PATTERN = re.compile(re.escape(KEYPAD_TRANSMIT) + rb"|" + PROBE_PATTERN.pattern + rb"|" +
                              re.escape(CURSOR_REQUEST) + rb"|" + RESTORE_PATTERN.pattern)
@@ -108,9 +110,9 @@ class TourFailure(Exception):
 class Screen:
     """25x80 cells of (glyph, pen), the cursor and the current pen; a pen is (foreground,
     background, bold, blink, reverse) with None for a default colour. It understands cursor
-    moves (CUP, CUU, CUD, CUF, CUB, CHA, VPA, CR, LF, BS, RI), SGR, ED 2, EL, ECH, REP (unless
-    rep is off: a terminal without it), DECSTBM, DECSCUSR, DECSET and DECRST 7 and 25, DECSC and
-    DECRC, BEL and UTF-8; the keypad and cursor-blink modes (?1, ?12, ESC =, ESC >) change
+    moves (CUP, CUU, CUD, CUF, CUB, CHA, VPA, CR, LF, BS, RI, HT), the tab stops (HTS, TBC; every
+    8 columns at first), SGR, ED 2, EL, ECH, REP (unless rep is off: a terminal without it),
+    DECSTBM, DECSCUSR, DECSET and DECRST 7 and 25, DECSC and DECRC, BEL and UTF-8; the keypad and cursor-blink modes (?1, ?12, ESC =, ESC >) change
     nothing on it; anything else is counted as unknown. Erases fill in the current background."""
 
     DEFAULT = (None, None, False, False, False)
@@ -128,6 +130,7 @@ class Screen:
         self.replies = []
         self.unknown = {}
         self.saved = (1, 1, self.DEFAULT)
+        self.tabs = set(range(9, COLUMNS + 1, 8))
         self._state = "ground"
         self._sequence = bytearray()
         self._utf8 = bytearray()
@@ -163,7 +166,9 @@ class Screen:
                     self.row -= 1
             else:
                 self._state = "ground"
-                if b == 0x37:
+                if b == 0x48:
+                    self.tabs.add(self.column)
+                elif b == 0x37:
                     self.saved = (self.row, self.column, self.sgr)
                 elif b == 0x38:
                     self.row, self.column, self.sgr = self.saved
@@ -201,6 +206,9 @@ class Screen:
                 self.row += 1
         elif b == 0x08:
             self.column, self.wrap_pending = max(1, self.column - 1), False
+        elif b == 0x09:
+            ahead = [stop for stop in self.tabs if stop > self.column]
+            self.column, self.wrap_pending = min(ahead, default=COLUMNS), False
         elif b < 0x20 or b == 0x7F:
             self._note("control byte %d" % b)
         elif b < 0x80:
@@ -267,6 +275,11 @@ class Screen:
         elif final == "b" and self.rep and self.last_glyph is not None:
             for _ in range(first):
                 self._glyph(self.last_glyph)
+        elif final == "g" and numbers in ([], [0], [3]):
+            if numbers == [3]:
+                self.tabs.clear()
+            else:
+                self.tabs.discard(self.column)
         elif final == "G":
             self.column = min(COLUMNS, first)
         elif final == "d":

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 #include "runtime/platform/cp437.hpp"
 
@@ -88,6 +89,46 @@ constexpr int maximumScroll = 12;
 constexpr int minimumScrollGain = 3;
 // A frame shorter than this is never tried against a clear of the whole screen.
 constexpr std::size_t clearWorthTrying = 32;
+// Tab stops after a clear: tried in the columns where at least this many rows start again
+// after at least this many cells the clear made right, the most used first; at most this many
+// columns tried and this many stops set.
+constexpr int minimumTabLandings = 4;
+constexpr int minimumTabGap = 3;
+constexpr std::size_t tabCandidates = 6;
+constexpr int mostTabStops = 4;
+
+// ESC H sets a tab stop in the cursor's column; ESC [ 3 g clears every stop. ESC 7 and ESC 8
+// save and restore the cursor.
+constexpr std::string_view setTabStop = "\x1bH";
+constexpr std::string_view clearTabStops = "\x1b[3g";
+constexpr std::string_view saveCursor = "\x1b\x37";
+constexpr std::string_view restoreCursor = "\x1b\x38";
+
+// Horizontal tabs from the column `from` to the stop in the column, or to the nearest stop
+// before it and a move right, or just past it and a few backspaces; empty where no stop is
+// on the way.
+template <std::size_t N>
+std::string tabMove(const std::bitset<N>& stops, int from, int column, bool parameterMoves,
+                    std::string_view prefix) {
+    std::string best;
+    std::size_t tabs = 0;
+    for (int stop = from + 1; stop < static_cast<int>(N); ++stop) {
+        if (!stops[static_cast<std::size_t>(stop)]) continue;
+        std::string move(prefix);
+        move.append(++tabs, '\t');
+        if (stop < column) {
+            if (!parameterMoves) continue;
+            move += counted(column - stop, 'C');
+        } else if (stop - column > 3) {
+            break;
+        } else {
+            move.append(static_cast<std::size_t>(stop - column), '\b');
+        }
+        if (best.empty() || move.size() < best.size()) best = std::move(move);
+        if (stop >= column) break;
+    }
+    return best;
+}
 
 }  // namespace
 
@@ -144,20 +185,36 @@ std::string FrameEncoder::resetPrefix() const {
     return s + "\x1b[0m";
 }
 
-std::string FrameEncoder::restore() const {
+std::string FrameEncoder::restoreModes() const {
     std::string s = capabilities_.autowrapOn + "\x1b[0m";
     if (!capabilities_.cursorShapeNormal.empty()) s += capabilities_.cursorShapeReset;
     return s + capabilities_.cursorVisible;
 }
 
+// The stops the terminal had when it was given, every `initialTabs` columns across the window,
+// after a clear of all of them, inside a save and restore of the cursor (which also brings
+// back the pen: it goes after the reset of the colours).
+std::string FrameEncoder::tabRestore() const {
+    const int spacing = capabilities_.initialTabs;
+    if (spacing <= 0) return {};
+    std::string s(saveCursor);
+    (s += clearTabStops) += '\r';
+    const std::string step = counted(spacing, 'C') + std::string(setTabStop);
+    for (int column = 1 + spacing; column <= windowColumns_; column += spacing) s += step;
+    return s += restoreCursor;
+}
+
+std::string FrameEncoder::restore() const { return restoreModes() + tabRestore(); }
+
 std::string FrameEncoder::giveBack() const {
-    if (!known_) return restore();
+    const std::string tabs = state_.tabsChanged ? tabRestore() : std::string();
+    if (!known_) return restoreModes() + tabs;
     // Every full repaint started with the whole reset prefix (the cursor shown included) and
     // no frame hides the cursor, so only autowrap, the colours and the shape are left to undo.
     std::string s = capabilities_.autowrapOn;
     if (!state_.pen || *state_.pen != Pen{}) s += "\x1b[0m";
     if (!capabilities_.cursorShapeNormal.empty()) s += capabilities_.cursorShapeReset;
-    return s;
+    return s + tabs;
 }
 
 std::string FrameEncoder::sgrFor(std::uint8_t attribute) const {
@@ -327,6 +384,10 @@ std::string FrameEncoder::horizontalMove(const State& state, int fromColumn, int
         keepShorter(best, move += counted(column - 1, 'C'));
     }
     if (c.columnAddress) keepShorter(best, counted(column, 'G'));
+    if (state.tabsKnown && column > 1) {
+        const std::string tabs = tabMove(state.tabs, 1, column, c.parameterMoves, "\r");
+        if (!tabs.empty()) keepShorter(best, tabs);
+    }
     if (fromColumn == 0) return best;
     const int distance = column - fromColumn;
     if (distance == 0) return {};
@@ -339,24 +400,44 @@ std::string FrameEncoder::horizontalMove(const State& state, int fromColumn, int
     if (c.parameterMoves) keepShorter(best, counted(distance, 'C'));
     if (distance <= longestRewrittenGap && state.pen) {
         std::string rewrite;
-        for (int k = fromColumn; k < column; ++k) {
+        bool shownRight = true;
+        for (int k = fromColumn; k < column && shownRight; ++k) {
             const std::size_t index = (row - 1) * screenColumns + (k - 1);
             const Target& target = targets_[index];
-            if (!looksRight(Shown{target.glyph, *state.pen}, target, mustBeExact(index))) {
-                return best;
-            }
+            shownRight = looksRight(Shown{target.glyph, *state.pen}, target, mustBeExact(index));
             rewrite += glyph_[target.glyph];
         }
-        if (rewrite.size() < best.size()) {
+        if (shownRight && rewrite.size() < best.size()) {
             best = std::move(rewrite);
             rewrites = true;
+        }
+    }
+    // Tabs only where strictly shorter: the cells rewritten are as good and need no stop.
+    if (state.tabsKnown) {
+        const std::string tabs = tabMove(state.tabs, fromColumn, column, c.parameterMoves, "");
+        if (!tabs.empty() && tabs.size() < best.size()) {
+            best = tabs;
+            rewrites = false;
         }
     }
     return best;
 }
 
+// A tab stop still to be set in the column the cursor has reached is set there.
+void FrameEncoder::setPendingStop(State& state, int column, std::string& out) const {
+    const auto at = static_cast<std::size_t>(column);
+    if (!state.pendingTabs[at]) return;
+    out += setTabStop;
+    state.tabs.set(at);
+    state.pendingTabs.reset(at);
+    state.tabsChanged = true;
+}
+
 void FrameEncoder::moveCursor(State& state, int row, int column, std::string& out) const {
-    if (state.row == row && state.column == column) return;
+    if (state.row == row && state.column == column) {
+        setPendingStop(state, column, out);
+        return;
+    }
     std::string best = absoluteMove(row, column);
     bool rewrites = false;
     if (state.row != 0) {
@@ -392,6 +473,7 @@ void FrameEncoder::moveCursor(State& state, int row, int column, std::string& ou
     out += best;
     state.row = row;
     state.column = column;
+    setPendingStop(state, column, out);
 }
 
 // ------------------------------------------------------------------------------------------
@@ -633,6 +715,88 @@ void FrameEncoder::scrollInto(State& state, const Scroll& scroll, std::string& o
     state.column = 1;
 }
 
+// After a clear: tab stops in the columns the rows of the new screen start again in, where
+// they shorten the frame. The stops the terminal has are kept and more added, or all cleared
+// for new ones, or left alone, whichever frame is shortest; each new stop is set when the
+// cursor first reaches its column. The stops then serve the frames after it too.
+void FrameEncoder::planTabs(State& cleared, const CellGrid& grid, std::string& out) const {
+    if (capabilities_.initialTabs <= 0) return;
+    std::array<int, screenColumns + 1> landings{};
+    for (int row = 1; row <= screenRows; ++row) {
+        int clean = minimumTabGap;  // the row's start counts as a stretch
+        for (int column = 1; column <= screenColumns; ++column) {
+            const std::size_t i = (row - 1) * screenColumns + (column - 1);
+            if (looksRight(cleared.cells[i], targets_[i], false)) {
+                ++clean;
+                continue;
+            }
+            if (clean >= minimumTabGap && column > 1) ++landings[static_cast<std::size_t>(column)];
+            clean = 0;
+        }
+    }
+    std::vector<int> candidates;
+    for (int column = 2; column <= screenColumns; ++column) {
+        if (landings[static_cast<std::size_t>(column)] >= minimumTabLandings) {
+            candidates.push_back(column);
+        }
+    }
+    if (candidates.empty()) return;
+    std::stable_sort(candidates.begin(), candidates.end(), [&](int a, int b) {
+        return landings[static_cast<std::size_t>(a)] > landings[static_cast<std::size_t>(b)];
+    });
+    if (candidates.size() > tabCandidates) candidates.resize(tabCandidates);
+
+    struct Plan {
+        State start;
+        std::string_view prefix;
+        TabStops pending;
+        std::size_t size;
+    };
+    auto size = [&](const State& start, std::string_view prefix, const TabStops& pending) {
+        State trial = start;
+        trial.pendingTabs = pending;
+        std::string bytes(prefix);
+        encodeInto(trial, grid, bytes);
+        return bytes.size();
+    };
+    // Stops added one at a time, the one that shortens the frame most each time.
+    auto grow = [&](const State& start, std::string_view prefix) {
+        Plan plan{start, prefix, {}, size(start, prefix, {})};
+        for (int stops = 0; stops < mostTabStops; ++stops) {
+            int pick = 0;
+            for (int column : candidates) {
+                const auto at = static_cast<std::size_t>(column);
+                if (plan.start.tabs[at] || plan.pending[at]) continue;
+                TabStops more = plan.pending;
+                more.set(at);
+                const std::size_t bytes = size(start, prefix, more);
+                if (bytes < plan.size) {
+                    plan.size = bytes;
+                    pick = column;
+                }
+            }
+            if (pick == 0) break;
+            plan.pending.set(static_cast<std::size_t>(pick));
+        }
+        return plan;
+    };
+
+    Plan best{cleared, {}, {}, size(cleared, {}, {})};
+    if (cleared.tabsKnown) {
+        Plan kept = grow(cleared, {});
+        if (kept.size < best.size) best = kept;
+    }
+    State fresh = cleared;
+    fresh.tabsKnown = true;
+    fresh.tabs.reset();
+    fresh.tabsChanged = true;
+    Plan renewed = grow(fresh, clearTabStops);
+    if (renewed.size < best.size && renewed.pending.any()) best = renewed;
+    cleared = best.start;
+    cleared.pendingTabs = best.pending;
+    out += best.prefix;
+}
+
 std::string FrameEncoder::encode(const CellGrid& grid) {
     std::map<std::uint16_t, int> blanks;
     for (std::size_t i = 0; i < grid.cells.size(); ++i) {
@@ -653,10 +817,12 @@ std::string FrameEncoder::encode(const CellGrid& grid) {
     std::string out;
     if (!known_) {
         State fresh;
+        fresh.tabsChanged = state_.tabsChanged;
         out = resetPrefix();
         fresh.pen = Pen{};
         if (capabilities_.scrollRegion) fresh.row = fresh.column = 1;
         clearInto(fresh, clearLook, out);
+        planTabs(fresh, grid, out);
         encodeInto(fresh, grid, out);
         state_ = fresh;
         known_ = true;
@@ -668,6 +834,7 @@ std::string FrameEncoder::encode(const CellGrid& grid) {
             State cleared = state_;
             std::string clearing;
             clearInto(cleared, clearLook, clearing);
+            planTabs(cleared, grid, clearing);
             encodeInto(cleared, grid, clearing);
             if (clearing.size() < out.size()) {
                 out = std::move(clearing);

@@ -4,7 +4,9 @@
 // the colours change. Pure: it never writes; the console sends each frame in one write.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,13 +36,21 @@ public:
     // instead of the grid (a window too small for it). The next frame repaints everything.
     std::string notice(std::string_view text);
     // The bytes that give the terminal back as a shell expects it: autowrap on, colours reset,
-    // the terminal's own cursor shape, the cursor shown.
+    // the terminal's own cursor shape, the cursor shown, and its first tab stops (where this
+    // encoder may set stops of its own).
     std::string restore() const;
     // The same, cut to what this encoder changed since its last full repaint: the colours
     // reset only where the last pen is not the default one, the cursor shown again only where
-    // no frame has shown it since the terminal was last given to another program. Before any
-    // frame (nothing known) it is the whole restore.
+    // no frame has shown it since the terminal was last given to another program, the tab
+    // stops only where frames set stops of their own. Before any frame (nothing known) it is
+    // the whole restore but for the tab stops, which are put back only where they were changed.
     std::string giveBack() const;
+    // How wide the window is, for the tab stops put back: a clear of the stops reaches past
+    // the 80 columns drawn. 80 until told; at most `widestWindow`.
+    static constexpr int widestWindow = 1024;
+    void setWindowColumns(int columns) {
+        windowColumns_ = std::clamp(columns, screenColumns, widestWindow);
+    }
     // The bytes every full repaint starts with (modes reset, before the clear).
     std::string resetPrefix() const;
 
@@ -70,11 +80,19 @@ private:
         std::uint8_t glyph = ' ';  // the first byte with the same glyph
         Pen pen;
     };
+    using TabStops = std::bitset<screenColumns + 1>;  // by column number
     struct State {
         std::array<Shown, screenRows * screenColumns> cells{};
         int row = 0;     // 0: not known
         int column = 0;  // 0: not known (after a glyph in the last column)
         std::optional<Pen> pen;
+        // The tab stops the terminal has, where they are known (after a clear of them all);
+        // those still to be set, each when the cursor next stops in its column; and whether
+        // these frames changed the terminal's stops.
+        bool tabsKnown = false;
+        TabStops tabs;
+        TabStops pendingTabs;
+        bool tabsChanged = false;
     };
     struct Target {
         std::uint8_t glyph;
@@ -89,9 +107,13 @@ private:
     std::optional<Scroll> findScroll() const;
     void scrollInto(State& state, const Scroll& scroll, std::string& out) const;
     void clearInto(State& state, std::uint16_t look, std::string& out) const;
+    void planTabs(State& cleared, const CellGrid& grid, std::string& out) const;
+    std::string tabRestore() const;
+    std::string restoreModes() const;
     int writeFrom(State& state, int row, int column, std::string& out) const;
     void writeCell(State& state, int row, int column, const Pen& pen, std::string& out) const;
     void moveCursor(State& state, int row, int column, std::string& out) const;
+    void setPendingStop(State& state, int column, std::string& out) const;
     std::string horizontalMove(const State& state, int fromColumn, int row, int column,
                                bool& rewrites) const;
     void setPen(State& state, const Pen& pen, std::string& out) const;
@@ -119,6 +141,7 @@ private:
 
     State state_;
     bool known_ = false;
+    int windowColumns_ = screenColumns;
     std::optional<bool> largeCursor_;
     bool bellPending_ = false;
 };

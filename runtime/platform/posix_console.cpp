@@ -186,6 +186,22 @@ void PosixConsole::measureWindow() {
     } else {
         windowTooSmall_ = false;  // a terminal that does not say is taken to be large enough
     }
+    encoder_.setWindowColumns(windowColumns_);
+    refreshSignalRestore();
+}
+
+// The restore a signal's handler sends follows the window's width: the tab stops put back
+// reach across it. Changed with every signal held, so that a handler never sends half of it.
+void PosixConsole::refreshSignalRestore() {
+    if (released_ || displayFd_ < 0) return;
+    std::string bytes = encoder_.restore() + capabilities_.keypadLocal;
+    if (bytes == restoreBytes_) return;
+    restoreBytes_ = std::move(bytes);
+    sigset_t all, previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    terminal_signals::setRestore(terminals_, restoreBytes_);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void PosixConsole::writeToDisplay(std::string_view bytes) {
@@ -289,6 +305,7 @@ std::optional<Position> PosixConsole::cursorPosition() {
             // Found before the first frame: the encoder starts again with it.
             capabilities_.repeatGlyph = true;
             encoder_ = FrameEncoder(capabilities_);
+            encoder_.setWindowColumns(windowColumns_);
         }
         if (reports.empty()) return std::nullopt;
         return Position{std::min(reports.front().row, screenRows),

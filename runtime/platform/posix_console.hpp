@@ -80,6 +80,7 @@ private:
     // Takes what the signal handlers wrote to the wake pipe; repaints when asked to.
     void takeSignals(bool repaint);
     void measureWindow();
+    void refreshSignalRestore();
     void repaint();
     void writeFrame(const std::string& bytes);
     // Writes to the terminal with the mode strings that wait for the next write in front.

@@ -59,7 +59,7 @@ constexpr SignalRow signalTable[] = {
 constexpr int signalSlots = 128;
 
 Restore gRestore;
-char gRestoreBytes[128];
+char gRestoreBytes[1024];  // room for the tab stops of the widest window
 std::size_t gRestoreLength = 0;
 int gWakeFd = -1;
 volatile sig_atomic_t gRaw = 0;

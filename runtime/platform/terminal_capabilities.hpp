@@ -54,6 +54,11 @@ struct TerminalCapabilities {
     // csr with ind/ri, and il/dl.
     bool scrollRegion = true;
     bool insertDeleteLines = true;
+    // Tab stops every this many columns when the terminal is given to the guide (it), or 0:
+    // then tab stops are never used. Where it is set the terminal has ht, hts, tbc, sc and rc
+    // as a VT100 has them: the encoder clears the stops, sets its own where they shorten the
+    // moves, and sets these back whenever it gives the terminal back.
+    int initialTabs = 8;
 
     // Mode strings, each empty where the entry has none (and then never sent).
     std::string cursorShapeNormal = "\x1b[3 q";  // Ss with 3: the PC's underline cursor

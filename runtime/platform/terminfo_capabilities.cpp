@@ -235,6 +235,13 @@ TerminalCapabilities fromEntry(const std::string& name, const TerminalEnvironmen
     caps.parameterMoves = has("cuu") && has("cud") && has("cuf") && has("cub");
     caps.scrollRegion = has("csr") && has("ind") && has("ri");
     caps.insertDeleteLines = has("il") && has("dl");
+    // Tab stops only in the VT100's own sequences, and only where the entry says where they
+    // start (so that they can be put back).
+    const bool vt100Tabs = text("ht") == "\t" && text("hts") == "\x1bH" &&
+                           text("tbc") == "\x1b[3g" && text("sc") == "\x1b\x37" &&
+                           text("rc") == "\x1b\x38";
+    const int tabSpacing = number("it");
+    caps.initialTabs = vt100Tabs && caps.parameterMoves && tabSpacing > 0 ? tabSpacing : 0;
 
     // Cursor shapes by DECSCUSR where the entry has Ss: 3 the underline, 1 the block, and 0
     // the terminal's own shape (Se would force its block on a user who set a bar).

@@ -546,6 +546,15 @@ def write_script(path, body):
     return path
 
 
+def assert_first_tab_stops(test, session):
+    """The shell's tabs land every 8 columns again, whatever stops the guide used."""
+    session.type("printf 'T\\tX\\t\\tY\\n'")
+    session.keys("Enter")
+    wanted = "T" + " " * 7 + "X" + " " * 15 + "Y"
+    session.wait_for(lambda s: any(s.text(r).startswith(wanted) for r in range(1, s.height + 1)),
+                     "the tabs of the shell every 8 columns")
+
+
 class EverySignalTest(FaultTest):
 
     def test_every_ending_signal_gives_the_terminal_back(self):
@@ -597,6 +606,7 @@ class EverySignalTest(FaultTest):
                 session.type("echo " + "w" * 90)
                 session.wait_for_text("w" * 5, row=row + 1)
                 session.keys("C-u")
+                assert_first_tab_stops(self, session)
                 answer(session, "fg")
                 screen = session.wait_for(lambda s: s.cursor == typed.cursor and
                                           s.text(21, 32).startswith(PROMPT + "1"),
@@ -611,6 +621,7 @@ class EverySignalTest(FaultTest):
                 screen = session.wait_for(lambda s: s.text(s.cursor[0]).startswith("$"),
                                           "the shell's prompt")
                 self.assertTrue(screen.autowrap)
+                assert_first_tab_stops(self, session)
         answer(session, "exit")
         self.assertEqual(session.wait_exit(), 0)
 

@@ -23,6 +23,14 @@ namespace {
 using Colours = TerminalCapabilities::Colours;
 using testing::CheckingTerminal;
 
+// The tab stops an 80-column terminal is given back: every 8 columns after a clear of them
+// all, inside a save and restore of the cursor.
+const std::string firstTabStops = [] {
+    std::string s = "\x1b\x37\x1b[3g\r";  // ESC 7: the cursor saved
+    for (int stop = 9; stop <= 80; stop += 8) s += "\x1b[8C\x1bH";
+    return s + "\x1b\x38";  // ESC 8
+}();
+
 // The kinds of terminal the guide meets, as their capabilities would be read.
 struct Kind {
     std::string name;
@@ -78,6 +86,10 @@ std::vector<Kind> kinds() {
     TerminalCapabilities monochrome = xterm;
     monochrome.colours = Colours::Monochrome;
     all.push_back({"xterm with NO_COLOR", monochrome});
+
+    TerminalCapabilities noTabs = xterm;
+    noTabs.initialTabs = 0;
+    all.push_back({"xterm-256color without tab stops", noTabs});
     return all;
 }
 
@@ -646,15 +658,16 @@ TEST(FrameEncoderTest, CursorShapeAndBell) {
         EXPECT_EQ(frame.find(" q"), std::string::npos) << kind.name;
         EXPECT_EQ(noShapes.restore().find(" q"), std::string::npos) << kind.name;
     }
-    EXPECT_EQ(encoder.restore(), "\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h");
+    EXPECT_EQ(encoder.restore(), "\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h" + firstTabStops);
 }
 
 // Giving the terminal back undoes only what the frames changed: no cursor-show, which every full repaint already sent.
-// Before any frame, and after the terminal was given away, it is the whole restore.
+// Before any frame, and after the terminal was given away, it is the whole restore, but for
+// the tab stops where no frame set any.
 TEST(FrameEncoderTest, GiveBackUndoesOnlyWhatChanged) {
     const TerminalCapabilities xterm = TerminalCapabilities::xtermLike();
     FrameEncoder encoder(xterm);
-    EXPECT_EQ(encoder.giveBack(), encoder.restore());
+    EXPECT_EQ(encoder.giveBack() + firstTabStops, encoder.restore());
 
     CellGrid grid = blankGrid(0x00);
     put(grid, 3, 5, "hello", 0x1E);
@@ -663,7 +676,7 @@ TEST(FrameEncoderTest, GiveBackUndoesOnlyWhatChanged) {
     EXPECT_EQ(encoder.giveBack(), "\x1b[?7h\x1b[0m\x1b[0 q");
 
     encoder.invalidate();
-    EXPECT_EQ(encoder.giveBack(), encoder.restore());
+    EXPECT_EQ(encoder.giveBack() + firstTabStops, encoder.restore());
 
     for (const Kind& kind : kinds()) {
         FrameEncoder other(kind.capabilities);
@@ -674,6 +687,62 @@ TEST(FrameEncoderTest, GiveBackUndoesOnlyWhatChanged) {
             EXPECT_EQ(bytes.find(kind.capabilities.cursorVisible), std::string::npos) << kind.name;
         }
     }
+}
+
+// Text in columns: the frame clears the terminal's tab stops, sets its own where the rows'
+// text starts again and tabs to them, and the next frames use them without setting them again.
+// Giving the terminal back sets the first stops again, every 8 columns across the window, and
+// only once stops were changed. A terminal without tab stops is sent none of it.
+TEST(FrameEncoderTest, TabStopsOfItsOwnAndTheFirstOnesGivenBack) {
+    CellGrid grid = blankGrid();
+    for (int row = 3; row <= 20; ++row) {
+        put(grid, row, 1, "Name " + std::to_string(row), 0x0A);
+        put(grid, row, 29, "Street " + std::to_string(row * 7), 0x0A);
+        put(grid, row, 56, "(212) 555-01" + std::to_string(row), 0x0A);
+    }
+    grid.cursor = {22, 1};
+    const TerminalCapabilities xterm = TerminalCapabilities::xtermLike();
+    FrameEncoder encoder(xterm);
+    CheckingTerminal terminal(xterm);
+    const std::string first = encoder.encode(grid);
+    EXPECT_NE(first.find("\x1b[3g"), std::string::npos);
+    EXPECT_NE(first.find("\x1bH"), std::string::npos);
+    EXPECT_GE(std::count(first.begin(), first.end(), '\t'), 30);
+    terminal.play(first);
+    EXPECT_EQ(terminal.differences(grid), "");
+
+    for (int row = 3; row <= 20; ++row) put(grid, row, 29, "Avenue " + std::to_string(row), 0x0A);
+    const std::string next = encoder.encode(grid);
+    EXPECT_NE(next.find('\t'), std::string::npos);
+    EXPECT_EQ(next.find("\x1bH"), std::string::npos);
+    EXPECT_EQ(next.find("\x1b[3g"), std::string::npos);
+    terminal.play(next);
+    EXPECT_EQ(terminal.differences(grid), "");
+
+    const std::string back = encoder.giveBack();
+    EXPECT_EQ(back.substr(back.size() - firstTabStops.size()), firstTabStops);
+    terminal.play(back);
+    EXPECT_EQ(terminal.cursor().row, 22);  // the cursor stays where it was
+    EXPECT_EQ(terminal.cursor().column, 1);
+    for (int stop = 9; stop <= 80; stop += 8) {
+        terminal.play("\t");
+        EXPECT_EQ(terminal.cursor().column, stop);
+    }
+
+    // The stops put back reach across a wider window.
+    encoder.setWindowColumns(132);
+    const std::string wide = encoder.giveBack();
+    EXPECT_EQ(std::count(wide.begin(), wide.end(), 'H'), 16);  // columns 9, 17, ..., 129
+
+    TerminalCapabilities noTabs = xterm;
+    noTabs.initialTabs = 0;
+    FrameEncoder without(noTabs);
+    const std::string plain = without.encode(grid);
+    EXPECT_EQ(plain.find('\t'), std::string::npos);
+    EXPECT_EQ(plain.find("\x1bH"), std::string::npos);
+    EXPECT_EQ(without.restore().find("\x1b[3g"), std::string::npos);
+    EXPECT_EQ(without.giveBack().find("\x1b[3g"), std::string::npos);
+    EXPECT_LT(first.size(), plain.size());
 }
 
 // A notice replaces the picture; the frame after it repaints everything.

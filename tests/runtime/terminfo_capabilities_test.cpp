@@ -87,6 +87,8 @@ TEST(TerminfoCapabilitiesTest, ReadsTheInstalledEntries) {
         EXPECT_EQ(!caps.cursorInvisible.empty() && !caps.cursorVisible.empty(), c.cursorVisibility);
         EXPECT_EQ(!caps.autowrapOff.empty() && !caps.autowrapOn.empty(), c.autowrapModes);
         EXPECT_EQ(caps.keypadTransmit, c.keypadTransmit);
+        // Every one of them has the VT100's tab stops, every 8 columns at first.
+        EXPECT_EQ(caps.initialTabs, 8);
         for (const TerminalCapabilities::KeyString& k : caps.keys) {
             EXPECT_GE(k.sequence.size(), 2u);
             EXPECT_EQ(k.sequence[0], '\x1b');
@@ -188,6 +190,7 @@ TEST(TerminfoCapabilitiesTest, AnEntryOfOnesOwnInTerminfo) {
     EXPECT_TRUE(own.addressableCursor);
     EXPECT_EQ(own.colours, Colours::Sixteen);
     EXPECT_EQ(own.cursorShapeNormal, "");
+    EXPECT_EQ(own.initialTabs, 0);  // no ht, hts, tbc or it: stops never used
     KeyDecoder decoder(own);
     decoder.feed("\x1b[9z\x1b[99z\x1b[98z");
     EXPECT_EQ(decoder.take(), (Key{KeyKind::Delete}));
