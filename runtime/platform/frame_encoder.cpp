@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <vector>
 
 #include "runtime/platform/cp437.hpp"
@@ -75,6 +74,7 @@ void keepShorter(std::string& best, std::string candidate) {
 constexpr std::uint16_t reverseLook = 0x100;
 constexpr std::uint16_t blinkLook = 0x200;
 constexpr std::uint16_t defaultLook = FrameEncoder::defaultColour;
+constexpr std::size_t lookCount = (reverseLook | blinkLook | 0xFF) + 1;  // every look there is
 
 // The longest gap of unchanged cells rewritten instead of moving over it; beyond this a move is
 // never longer.
@@ -89,13 +89,11 @@ constexpr int maximumScroll = 12;
 constexpr int minimumScrollGain = 3;
 // A frame shorter than this is never tried against a clear of the whole screen.
 constexpr std::size_t clearWorthTrying = 32;
-// Tab stops after a clear: tried in the columns where at least this many rows start again
-// after at least this many cells the clear made right, the most used first; at most this many
-// columns tried and this many stops set.
-constexpr int minimumTabLandings = 4;
+// Tab stops after a clear: weighed in the columns where at least this many rows start again
+// after at least this many cells the clear made right; at most this many set.
+constexpr int minimumTabLandings = 3;
 constexpr int minimumTabGap = 3;
-constexpr std::size_t tabCandidates = 6;
-constexpr int mostTabStops = 4;
+constexpr std::size_t mostTabStops = 4;
 
 // ESC H sets a tab stop in the cursor's column; ESC [ 3 g clears every stop. ESC 7 and ESC 8
 // save and restore the cursor.
@@ -105,29 +103,37 @@ constexpr std::string_view saveCursor = "\x1b\x37";
 constexpr std::string_view restoreCursor = "\x1b\x38";
 
 // Horizontal tabs from the column `from` to the stop in the column, or to the nearest stop
-// before it and a move right, or just past it and a few backspaces; empty where no stop is
-// on the way.
+// before it and a move right, or just past it and a few backspaces, after the prefix; empty
+// where no stop is on the way or the move would not be shorter than `shorterThan` bytes.
 template <std::size_t N>
 std::string tabMove(const std::bitset<N>& stops, int from, int column, bool parameterMoves,
-                    std::string_view prefix) {
-    std::string best;
-    std::size_t tabs = 0;
+                    std::string_view prefix, std::size_t shorterThan) {
+    std::size_t tabs = 0, bestTabs = 0, bestLength = shorterThan;
+    int bestStop = 0;
     for (int stop = from + 1; stop < static_cast<int>(N); ++stop) {
         if (!stops[static_cast<std::size_t>(stop)]) continue;
-        std::string move(prefix);
-        move.append(++tabs, '\t');
+        ++tabs;
+        std::size_t length = prefix.size() + tabs;
         if (stop < column) {
             if (!parameterMoves) continue;
-            move += counted(column - stop, 'C');
+            length += static_cast<std::size_t>(countedLength(column - stop));
         } else if (stop - column > 3) {
             break;
         } else {
-            move.append(static_cast<std::size_t>(stop - column), '\b');
+            length += static_cast<std::size_t>(stop - column);
         }
-        if (best.empty() || move.size() < best.size()) best = std::move(move);
+        if (length < bestLength) {
+            bestLength = length;
+            bestTabs = tabs;
+            bestStop = stop;
+        }
         if (stop >= column) break;
     }
-    return best;
+    if (bestStop == 0) return {};
+    std::string move(prefix);
+    move.append(bestTabs, '\t');
+    if (bestStop < column) return move += counted(column - bestStop, 'C');
+    return move.append(static_cast<std::size_t>(bestStop - column), '\b');
 }
 
 }  // namespace
@@ -385,8 +391,8 @@ std::string FrameEncoder::horizontalMove(const State& state, int fromColumn, int
     }
     if (c.columnAddress) keepShorter(best, counted(column, 'G'));
     if (state.tabsKnown && column > 1) {
-        const std::string tabs = tabMove(state.tabs, 1, column, c.parameterMoves, "\r");
-        if (!tabs.empty()) keepShorter(best, tabs);
+        std::string tabs = tabMove(state.tabs, 1, column, c.parameterMoves, "\r", best.size());
+        if (!tabs.empty()) best = std::move(tabs);
     }
     if (fromColumn == 0) return best;
     const int distance = column - fromColumn;
@@ -414,9 +420,10 @@ std::string FrameEncoder::horizontalMove(const State& state, int fromColumn, int
     }
     // Tabs only where strictly shorter: the cells rewritten are as good and need no stop.
     if (state.tabsKnown) {
-        const std::string tabs = tabMove(state.tabs, fromColumn, column, c.parameterMoves, "");
-        if (!tabs.empty() && tabs.size() < best.size()) {
-            best = tabs;
+        std::string tabs =
+            tabMove(state.tabs, fromColumn, column, c.parameterMoves, "", best.size());
+        if (!tabs.empty()) {
+            best = std::move(tabs);
             rewrites = false;
         }
     }
@@ -638,7 +645,30 @@ void FrameEncoder::encodeInto(State& state, const CellGrid& grid, std::string& o
 // The scroll that brings most rows to where the grid has them: rows top to bottom move up by
 // `by` rows (down for a negative `by`), and at least a few rows more than before end up right.
 std::optional<FrameEncoder::Scroll> FrameEncoder::findScroll() const {
+    // A row's looks in one number: rows that look alike have the same one, so that only rows
+    // of the same number need comparing cell by cell.
+    auto lookOf = [&](std::uint8_t glyph, const Pen& pen) -> std::uint64_t {
+        if (isBlank(glyph)) return 0x10000u | blankLook(pen);
+        return std::uint64_t{glyph} << 40 | std::uint64_t{pen.foreground} << 32 |
+               std::uint64_t{pen.background} << 24 | std::uint64_t{pen.bold} << 18 |
+               std::uint64_t{pen.blink} << 17 | std::uint64_t{pen.reverse} << 20;
+    };
+    std::array<std::uint64_t, screenRows + 1> shownRows{}, targetRows{};
+    for (int row = 1; row <= screenRows; ++row) {
+        std::uint64_t shown = 14695981039346656037u, target = shown;
+        for (std::size_t c = 0; c < screenColumns; ++c) {
+            const std::size_t i = (row - 1) * screenColumns + c;
+            shown = (shown ^ lookOf(state_.cells[i].glyph, state_.cells[i].pen)) * 1099511628211u;
+            target = (target ^ lookOf(targets_[i].glyph, targets_[i].pen)) * 1099511628211u;
+        }
+        shownRows[static_cast<std::size_t>(row)] = shown;
+        targetRows[static_cast<std::size_t>(row)] = target;
+    }
     auto rowMatches = [&](int shownRow, int targetRow) {
+        if (shownRows[static_cast<std::size_t>(shownRow)] !=
+            targetRows[static_cast<std::size_t>(targetRow)]) {
+            return false;
+        }
         const std::size_t from = (shownRow - 1) * screenColumns;
         const std::size_t to = (targetRow - 1) * screenColumns;
         for (std::size_t c = 0; c < screenColumns; ++c) {
@@ -647,13 +677,16 @@ std::optional<FrameEncoder::Scroll> FrameEncoder::findScroll() const {
         return true;
     };
     // Rows that are blank in the grid and were blank anyway say nothing about a scroll.
-    auto rowBlank = [&](int targetRow) {
-        const std::size_t to = (targetRow - 1) * screenColumns;
-        for (std::size_t c = 0; c < screenColumns; ++c) {
-            if (!isBlank(targets_[to + c].glyph)) return false;
+    std::array<bool, screenRows + 1> blankRows{};
+    for (int row = 1; row <= screenRows; ++row) {
+        const std::size_t to = (row - 1) * screenColumns;
+        bool blank = true;
+        for (std::size_t c = 0; c < screenColumns && blank; ++c) {
+            blank = isBlank(targets_[to + c].glyph);
         }
-        return true;
-    };
+        blankRows[static_cast<std::size_t>(row)] = blank;
+    }
+    auto rowBlank = [&](int targetRow) { return blankRows[static_cast<std::size_t>(targetRow)]; };
     std::optional<Scroll> best;
     int bestGain = minimumScrollGain - 1;
     for (int bottom : {screenRows - 1, screenRows}) {
@@ -715,90 +748,111 @@ void FrameEncoder::scrollInto(State& state, const Scroll& scroll, std::string& o
     state.column = 1;
 }
 
-// After a clear: tab stops in the columns the rows of the new screen start again in, where
-// they shorten the frame. The stops the terminal has are kept and more added, or all cleared
-// for new ones, or left alone, whichever frame is shortest; each new stop is set when the
-// cursor first reaches its column. The stops then serve the frames after it too.
-void FrameEncoder::planTabs(State& cleared, const CellGrid& grid, std::string& out) const {
-    if (capabilities_.initialTabs <= 0) return;
-    std::array<int, screenColumns + 1> landings{};
+// After a clear, the rest of the frame, with tab stops of its own where they save bytes. The
+// rows of the new screen start again, after cells the clear made right, in some columns more
+// than others; a stop in such a column turns the moves there into a tab or two. The stops are
+// chosen by what they save on those moves (a move that passes a stop on its way to another
+// needs a tab more), against the clear of the terminal's stops and two bytes to set each;
+// where the stops the terminal has are known, adding to them is weighed too. A new stop is set
+// when the cursor first reaches its column, and the stops serve the frames after it too.
+void FrameEncoder::encodeAfterClear(State& cleared, const CellGrid& grid, std::string& out) const {
+    if (capabilities_.initialTabs > 0) planTabs(cleared, out);
+    encodeInto(cleared, grid, out);
+}
+
+void FrameEncoder::planTabs(State& cleared, std::string& out) const {
+    // Where the rows start again: the column, and the column the cursor comes from (1 after a
+    // carriage return at the row's start).
+    struct Landing {
+        int from, column;
+    };
+    std::vector<Landing> found;
+    std::array<int, screenColumns + 1> count{};
     for (int row = 1; row <= screenRows; ++row) {
-        int clean = minimumTabGap;  // the row's start counts as a stretch
+        int clean = minimumTabGap, end = 1;  // the row's start counts as a stretch
         for (int column = 1; column <= screenColumns; ++column) {
             const std::size_t i = (row - 1) * screenColumns + (column - 1);
             if (looksRight(cleared.cells[i], targets_[i], false)) {
                 ++clean;
                 continue;
             }
-            if (clean >= minimumTabGap && column > 1) ++landings[static_cast<std::size_t>(column)];
+            if (clean >= minimumTabGap && column > 1) {
+                found.push_back({end, column});
+                ++count[static_cast<std::size_t>(column)];
+            }
             clean = 0;
+            end = column + 1;
         }
     }
-    std::vector<int> candidates;
+    std::vector<int> columns;
     for (int column = 2; column <= screenColumns; ++column) {
-        if (landings[static_cast<std::size_t>(column)] >= minimumTabLandings) {
-            candidates.push_back(column);
-        }
+        if (count[static_cast<std::size_t>(column)] >= minimumTabLandings)
+            columns.push_back(column);
     }
-    if (candidates.empty()) return;
-    std::stable_sort(candidates.begin(), candidates.end(), [&](int a, int b) {
-        return landings[static_cast<std::size_t>(a)] > landings[static_cast<std::size_t>(b)];
-    });
-    if (candidates.size() > tabCandidates) candidates.resize(tabCandidates);
+    if (columns.empty()) return;
 
-    struct Plan {
-        State start;
-        std::string_view prefix;
-        TabStops pending;
-        std::size_t size;
+    // What the stops would save on the moves to the columns they are in, less what setting
+    // them costs.
+    auto saving = [&](const TabStops& stops, const TabStops& added, std::size_t clearing) {
+        long total = -static_cast<long>(clearing + setTabStop.size() * added.count());
+        for (const Landing& landing : found) {
+            const auto at = static_cast<std::size_t>(landing.column);
+            if (!stops[at]) continue;
+            long plain = countedLength(landing.column);
+            long tabs = landing.from == 1 ? 1 : 0;  // a carriage return first
+            if (landing.from == 1) {
+                plain = std::min(plain, 1L + countedLength(landing.column - 1));
+            } else {
+                plain = std::min(plain, long{countedLength(landing.column - landing.from)});
+            }
+            for (int stop = landing.from + 1; stop <= landing.column; ++stop) {
+                if (stops[static_cast<std::size_t>(stop)]) ++tabs;
+            }
+            total += std::max(0L, plain - tabs);
+        }
+        return total;
     };
-    auto size = [&](const State& start, std::string_view prefix, const TabStops& pending) {
-        State trial = start;
-        trial.pendingTabs = pending;
-        std::string bytes(prefix);
-        encodeInto(trial, grid, bytes);
-        return bytes.size();
-    };
-    // Stops added one at a time, the one that shortens the frame most each time.
-    auto grow = [&](const State& start, std::string_view prefix) {
-        Plan plan{start, prefix, {}, size(start, prefix, {})};
-        for (int stops = 0; stops < mostTabStops; ++stops) {
+    // Stops added to those of `start` one at a time while each adds to the saving.
+    auto choose = [&](const TabStops& start, std::size_t clearing) {
+        TabStops added;
+        long most = saving(start, added, clearing);
+        while (added.count() < mostTabStops) {
             int pick = 0;
-            for (int column : candidates) {
+            for (int column : columns) {
                 const auto at = static_cast<std::size_t>(column);
-                if (plan.start.tabs[at] || plan.pending[at]) continue;
-                TabStops more = plan.pending;
+                if (start[at] || added[at]) continue;
+                TabStops more = added;
                 more.set(at);
-                const std::size_t bytes = size(start, prefix, more);
-                if (bytes < plan.size) {
-                    plan.size = bytes;
+                const long gain = saving(start | more, more, clearing);
+                if (gain > most) {
+                    most = gain;
                     pick = column;
                 }
             }
             if (pick == 0) break;
-            plan.pending.set(static_cast<std::size_t>(pick));
+            added.set(static_cast<std::size_t>(pick));
         }
-        return plan;
+        return std::pair{added, most};
     };
-
-    Plan best{cleared, {}, {}, size(cleared, {}, {})};
+    // The stops the terminal has, with more or as they are; or all cleared for new ones.
+    auto [renewed, renewedGain] = choose({}, clearTabStops.size());
     if (cleared.tabsKnown) {
-        Plan kept = grow(cleared, {});
-        if (kept.size < best.size) best = kept;
+        auto [added, addedGain] = choose(cleared.tabs, 0);
+        if (addedGain >= renewedGain) {
+            cleared.pendingTabs = added;
+            return;
+        }
     }
-    State fresh = cleared;
-    fresh.tabsKnown = true;
-    fresh.tabs.reset();
-    fresh.tabsChanged = true;
-    Plan renewed = grow(fresh, clearTabStops);
-    if (renewed.size < best.size && renewed.pending.any()) best = renewed;
-    cleared = best.start;
-    cleared.pendingTabs = best.pending;
-    out += best.prefix;
+    if (renewedGain <= 0) return;
+    out += clearTabStops;
+    cleared.tabsKnown = true;
+    cleared.tabsChanged = true;
+    cleared.tabs.reset();
+    cleared.pendingTabs = renewed;
 }
 
 std::string FrameEncoder::encode(const CellGrid& grid) {
-    std::map<std::uint16_t, int> blanks;
+    std::array<int, lookCount> blanks{};
     for (std::size_t i = 0; i < grid.cells.size(); ++i) {
         const Cell& cell = grid.cells[i];
         targets_[i] = Target{canonical_[cell.character], pen_[cell.attribute]};
@@ -807,10 +861,11 @@ std::string FrameEncoder::encode(const CellGrid& grid) {
     // The look a clear of the whole screen is made in: that of most blanks.
     std::uint16_t clearLook = defaultLook;
     int most = 0;
-    for (const auto& [look, count] : blanks) {
-        if (count > most && erasePen(Pen{}, look)) {
-            clearLook = look;
-            most = count;
+    for (std::size_t look = 0; look < lookCount; ++look) {
+        const auto candidate = static_cast<std::uint16_t>(look);
+        if (blanks[look] > most && erasePen(Pen{}, candidate)) {
+            clearLook = candidate;
+            most = blanks[look];
         }
     }
 
@@ -822,8 +877,7 @@ std::string FrameEncoder::encode(const CellGrid& grid) {
         fresh.pen = Pen{};
         if (capabilities_.scrollRegion) fresh.row = fresh.column = 1;
         clearInto(fresh, clearLook, out);
-        planTabs(fresh, grid, out);
-        encodeInto(fresh, grid, out);
+        encodeAfterClear(fresh, grid, out);
         state_ = fresh;
         known_ = true;
     } else {
@@ -834,14 +888,13 @@ std::string FrameEncoder::encode(const CellGrid& grid) {
             State cleared = state_;
             std::string clearing;
             clearInto(cleared, clearLook, clearing);
-            planTabs(cleared, grid, clearing);
-            encodeInto(cleared, grid, clearing);
+            encodeAfterClear(cleared, grid, clearing);
             if (clearing.size() < out.size()) {
                 out = std::move(clearing);
                 plain = cleared;
             }
         }
-        if (capabilities_.scrollRegion) {
+        if (capabilities_.scrollRegion && out.size() >= clearWorthTrying) {
             // Rows that moved up or down together: scrolled by the terminal, if that is shorter.
             if (const std::optional<Scroll> scroll = findScroll()) {
                 State scrolled = state_;

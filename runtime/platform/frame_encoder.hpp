@@ -107,7 +107,8 @@ private:
     std::optional<Scroll> findScroll() const;
     void scrollInto(State& state, const Scroll& scroll, std::string& out) const;
     void clearInto(State& state, std::uint16_t look, std::string& out) const;
-    void planTabs(State& cleared, const CellGrid& grid, std::string& out) const;
+    void encodeAfterClear(State& cleared, const CellGrid& grid, std::string& out) const;
+    void planTabs(State& cleared, std::string& out) const;
     std::string tabRestore() const;
     std::string restoreModes() const;
     int writeFrom(State& state, int row, int column, std::string& out) const;
