@@ -556,6 +556,11 @@ int FrameEncoder::writeFrom(State& state, int row, int column, std::string& out)
                     setPen(state, *erase, out);
                     out += counted(n, 'X');
                     markErased(state, index, static_cast<std::size_t>(n));
+                    // A cell that must be exact (the cursor's) is left erased, in a foreground
+                    // not known: it is looked at again and written.
+                    for (int k = column; k < column + n; ++k) {
+                        if (mustBeExact(rowStart + static_cast<std::size_t>(k - 1))) return k;
+                    }
                     return column + n;
                 }
             }

@@ -500,6 +500,26 @@ TEST(FrameEncoderTest, ScrolledRowsAreScrolled) {
     }
 }
 
+// Text turned into blanks of the background it stood on, with the cursor among them and text
+// after them: the blanks go out as one erase, and the cell under the cursor, which the erase
+// leaves in a foreground not known, is written after it in its own.
+TEST(FrameEncoderTest, CursorCellInsideAnEraseIsWritten) {
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        FrameEncoder encoder(kind.capabilities);
+        CheckingTerminal terminal(kind.capabilities);
+        CellGrid grid = blankGrid(0x07);
+        put(grid, 21, 30, std::string(30, 'x'), 0x1F);
+        put(grid, 21, 70, "end", 0x1F);
+        grid.cursor = {1, 1};
+        terminal.play(encoder.encode(grid));
+        put(grid, 21, 30, std::string(30, ' '), 0x0A);
+        grid.cursor = {21, 45};
+        terminal.play(encoder.encode(grid));
+        EXPECT_EQ(terminal.differences(grid), "");
+    }
+}
+
 TEST(FrameEncoderTest, PendingWrapCursorShownInColumn80) {
     FrameEncoder encoder;
     CheckingTerminal terminal(encoder.capabilities());
