@@ -15,6 +15,7 @@
 #include "runtime/platform/frame_encoder.hpp"
 #include "runtime/platform/terminal_capabilities.hpp"
 #include "tests/checking/checking_terminal.hpp"
+#include "tests/checking/terminal_kinds.hpp"
 
 namespace {
 
@@ -23,7 +24,6 @@ using kestrova::CellGrid;
 using kestrova::FrameEncoder;
 using kestrova::TerminalCapabilities;
 using kestrova::testing::CheckingTerminal;
-using Colours = TerminalCapabilities::Colours;
 
 constexpr int rows = kestrova::screenRows;
 constexpr int columns = kestrova::screenColumns;
@@ -32,47 +32,15 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-// The kinds of terminal the guide meets, as their capabilities would be read.
+// The kinds of terminal the guide meets, each also without REP.
 std::vector<TerminalCapabilities> kinds() {
     std::vector<TerminalCapabilities> all;
-    TerminalCapabilities xterm = TerminalCapabilities::xtermLike();
-    xterm.colours = Colours::Palette256;
-    xterm.repeatGlyph = true;
-    all.push_back(xterm);
-
-    TerminalCapabilities plain = TerminalCapabilities::xtermLike();  // 16 colours, no REP
-    all.push_back(plain);
-
-    TerminalCapabilities screen = plain;
-    screen.colours = Colours::Eight;
-    screen.backColourErase = false;
-    screen.cursorShapeNormal = screen.cursorShapeLarge = screen.cursorShapeReset = "";
-    all.push_back(screen);
-
-    TerminalCapabilities linux = plain;
-    linux.brightSetsBold = true;
-    linux.eraseTakesBlink = true;
-    linux.cursorShapeNormal = linux.cursorShapeLarge = linux.cursorShapeReset = "";
-    all.push_back(linux);
-
-    TerminalCapabilities vt100;
-    vt100.utf8 = false;
-    vt100.colours = Colours::Monochrome;
-    vt100.backColourErase = false;
-    vt100.attributeOffCodes = false;
-    vt100.eraseCharacters = vt100.columnAddress = vt100.rowAddress = false;
-    vt100.insertDeleteLines = false;
-    vt100.cursorShapeNormal = vt100.cursorShapeLarge = vt100.cursorShapeReset = "";
-    vt100.cursorInvisible = vt100.cursorVisible = "";
-    all.push_back(vt100);
-
-    TerminalCapabilities noTabs = xterm;
-    noTabs.initialTabs = 0;
-    all.push_back(noTabs);
-
-    TerminalCapabilities truecolour = xterm;
-    truecolour.colours = Colours::TrueColour;
-    all.push_back(truecolour);
+    for (const kestrova::testing::TerminalKind& kind : kestrova::testing::terminalKinds()) {
+        all.push_back(kind.capabilities);
+        if (!kind.capabilities.repeatGlyph) continue;
+        all.push_back(kind.capabilities);
+        all.back().repeatGlyph = false;
+    }
     return all;
 }
 

@@ -15,6 +15,7 @@
 #include "runtime/platform/frame_encoder.hpp"
 #include "shell/main_menu.hpp"
 #include "tests/checking/checking_terminal.hpp"
+#include "tests/checking/terminal_kinds.hpp"
 #include "tests/shell/shell_fixture.hpp"
 
 namespace kestrova {
@@ -31,67 +32,9 @@ const std::string firstTabStops = [] {
     return s + "\x1b\x38";  // ESC 8
 }();
 
-// The kinds of terminal the guide meets, as their capabilities would be read.
-struct Kind {
-    std::string name;
-    TerminalCapabilities capabilities;
-};
-
-std::vector<Kind> kinds() {
-    std::vector<Kind> all;
-    TerminalCapabilities xterm = TerminalCapabilities::xtermLike();
-    xterm.name = "xterm-256color";
-    xterm.colours = Colours::Palette256;
-    xterm.repeatGlyph = true;
-    all.push_back({"xterm-256color", xterm});
-
-    TerminalCapabilities truecolour = xterm;
-    truecolour.colours = Colours::TrueColour;
-    all.push_back({"xterm-256color with COLORTERM=truecolor", truecolour});
-
-    TerminalCapabilities tmux = xterm;
-    tmux.name = "tmux-256color";
-    all.push_back({"tmux", tmux});
-
-    TerminalCapabilities screen = TerminalCapabilities::xtermLike();
-    screen.name = "screen";
-    screen.colours = Colours::Eight;
-    screen.backColourErase = false;
-    screen.cursorShapeNormal = screen.cursorShapeLarge = screen.cursorShapeReset = "";
-    all.push_back({"GNU screen", screen});
-
-    TerminalCapabilities linux = TerminalCapabilities::xtermLike();
-    linux.name = "linux";
-    linux.brightSetsBold = true;
-    linux.eraseTakesBlink = true;
-    linux.cursorShapeNormal = linux.cursorShapeLarge = linux.cursorShapeReset = "";
-    all.push_back({"Linux console", linux});
-
-    TerminalCapabilities vt100;
-    vt100.name = "vt100";
-    vt100.utf8 = false;
-    vt100.colours = Colours::Monochrome;
-    vt100.backColourErase = false;
-    vt100.attributeOffCodes = false;
-    vt100.eraseCharacters = vt100.columnAddress = vt100.rowAddress = false;
-    vt100.insertDeleteLines = false;
-    vt100.cursorShapeNormal = vt100.cursorShapeLarge = vt100.cursorShapeReset = "";
-    vt100.cursorInvisible = vt100.cursorVisible = "";
-    all.push_back({"vt100", vt100});
-
-    TerminalCapabilities noBce = TerminalCapabilities::xtermLike();
-    noBce.backColourErase = false;
-    all.push_back({"16 colours without bce", noBce});
-
-    TerminalCapabilities monochrome = xterm;
-    monochrome.colours = Colours::Monochrome;
-    all.push_back({"xterm with NO_COLOR", monochrome});
-
-    TerminalCapabilities noTabs = xterm;
-    noTabs.initialTabs = 0;
-    all.push_back({"xterm-256color without tab stops", noTabs});
-    return all;
-}
+// The kinds of terminal the guide meets.
+using Kind = testing::TerminalKind;
+std::vector<Kind> kinds() { return testing::terminalKinds(); }
 
 // What one frame holds, token by token.
 struct FrameParts {
