@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/memory_file.hpp"
 #include "runtime/data_channel.hpp"
 #include "runtime/platform/posix_file_system.hpp"
 
@@ -20,8 +21,8 @@ namespace {
 
 using kestrova::DataChannel;
 using kestrova::FileSystem;
-using kestrova::InputFile;
 using kestrova::OpenResult;
+using kestrova::bench::MemoryFile;
 
 constexpr int recordCount = 53;
 // The read statements of the museum listing, for each file.
@@ -44,21 +45,6 @@ std::string contentsOf(const char* name) {
         made += "\"Museum number " + std::to_string(i) + ", on Fifth Avenue\"\r\n";
     return made;
 }
-
-class MemoryFile : public InputFile {
-public:
-    explicit MemoryFile(const std::string& bytes) : bytes_(bytes) {}
-    kestrova::ReadResult read(std::uint8_t* buffer, std::size_t size) override {
-        const std::size_t n = std::min(size, bytes_.size() - position_);
-        std::memcpy(buffer, bytes_.data() + position_, n);
-        position_ += n;
-        return {n, std::nullopt};
-    }
-
-private:
-    const std::string& bytes_;
-    std::size_t position_ = 0;
-};
 
 // Files held in memory, so that the figure is the field rules and the channel table alone.
 class MemoryFiles : public FileSystem {

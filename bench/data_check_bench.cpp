@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/memory_file.hpp"
 #include "listings/listing_checker.hpp"
 #include "museum/all_listings.hpp"
 #include "runtime/platform/posix_file_system.hpp"
@@ -20,8 +21,8 @@
 namespace {
 
 using kestrova::FileSystem;
-using kestrova::InputFile;
 using kestrova::OpenResult;
+using kestrova::bench::MemoryFile;
 
 constexpr int longFileLines = 2000;
 
@@ -38,21 +39,6 @@ std::string shippedFile(std::string_view name) {
 class DataFolder : public kestrova::PosixFileSystem {
 public:
     std::string currentDirectory() override { return dataDirectory().string(); }
-};
-
-class MemoryFile : public InputFile {
-public:
-    explicit MemoryFile(const std::string& bytes) : bytes_(bytes) {}
-    kestrova::ReadResult read(std::uint8_t* buffer, std::size_t size) override {
-        const std::size_t n = std::min(size, bytes_.size() - position_);
-        std::memcpy(buffer, bytes_.data() + position_, n);
-        position_ += n;
-        return {n, std::nullopt};
-    }
-
-private:
-    const std::string& bytes_;
-    std::size_t position_ = 0;
 };
 
 // The hotel files in memory: the shipped addresses and phones, and a name file of 2,000 lines.
