@@ -1,35 +1,93 @@
-"""The installed guide: `cmake --install` into a fresh prefix, then the launcher started from
-an unrelated directory shows the guide on the installed content, its commands read that
-content, the checker passes it, and the manual pages and the bash completion are in place."""
+"""The installed guide, both ways it is installed: `cmake --install` into a fresh prefix, and
+the Debian package that cpack makes, checked by lintian and unpacked into a fresh root. From an
+unrelated directory the launcher runs the guide on the installed content, museums included; its
+commands read that content; the checker passes it; the manual pages render without a
+warning."""
 
+import glob
+import gzip
 import json
 import os
 import shutil
 import subprocess
-import tempfile
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import kestrova_tmux as kt  # noqa: E402
 from test_main_menu import AFTER_LISTING, answer, main_menu_picture, \
     wait_main_menu  # noqa: E402
+from test_museum import MUSEUM_BANNER, MUSEUM_PAGES  # noqa: E402
 
 STORE_BANNER = "****************** NOTABLE STORES *****************"
+PRESS_ANY_KEY = "Press any key to continue . . ."
+
+
+def tool(name, package):
+    """The path of a tool the test needs; its absence fails the test (it is never skipped)."""
+    path = shutil.which(name)
+    if not path:
+        raise RuntimeError("%s is not installed: the install test needs it (apt-get install %s)"
+                           % (name, package))
+    return path
+
+
+def run(command, cwd=None, env=None):
+    """Runs a command to its end; returns its status, standard output and standard error."""
+    result = subprocess.run(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            timeout=max(kt.TIMEOUT, 120))
+    return (result.returncode, result.stdout.decode("utf-8", "replace"),
+            result.stderr.decode("utf-8", "replace"))
+
+
+def cmake_install(prefix):
+    code, out, err = run([tool("cmake", "cmake"), "--install", kt.build_dir(), "--prefix", prefix])
+    if code != 0:
+        raise RuntimeError("cmake --install failed:\n" + out + err)
+
+
+def make_package(folder):
+    """Makes the build's Debian package in `folder` and returns its path."""
+    config = os.path.join(kt.build_dir(), "CPackConfig.cmake")
+    code, out, err = run([tool("cpack", "cmake"), "-G", "DEB", "--config", config, "-B", folder])
+    packages = glob.glob(os.path.join(folder, "kestrova_*.deb"))
+    if code != 0 or len(packages) != 1:
+        raise RuntimeError("cpack made no package:\n" + out + err)
+    return packages[0]
+
+
+def manual_page(path):
+    """The text `man -l` shows for a page, and what it reports with --warnings."""
+    code, out, err = run([tool("man", "man-db"), "--warnings", "-l", path],
+                         env=dict(os.environ, MANWIDTH="80", LANG="C.UTF-8"))
+    return code, out, err
+
+
+def page_through_museums(test, session, names):
+    """Turns the thirteen museum pages of the shipped data, checking that velb shows them from
+    the program folder, and returns once the key of the last page is typed."""
+    first = 0
+    for count in MUSEUM_PAGES:
+        name = names[first]
+        session.wait_for(lambda s: MUSEUM_BANNER in s.text(2) and
+                         s.text(6).startswith(name) and s.contains(PRESS_ANY_KEY),
+                         "the museum page of %s" % name)
+        test.assertTrue(session.executable().endswith("/libexec/kestrova/velb"),
+                        session.executable())
+        session.type("x")
+        first += count
+    test.assertEqual(first, len(names))
 
 
 class InstallTest(kt.SessionTest):
+    """`cmake --install` of the build tree into a fresh prefix."""
 
     @classmethod
     def setUpClass(cls):
-        cmake = os.environ.get("CMAKE_COMMAND") or shutil.which("cmake")
-        if not cmake:
-            raise RuntimeError("cmake is not installed: the install test needs it")
         cls.prefix = os.path.join(tempfile.mkdtemp(prefix="kestrova-e2e-prefix-"), "usr")
-        result = subprocess.run([cmake, "--install", kt.build_dir(), "--prefix", cls.prefix],
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        if result.returncode != 0:
-            raise RuntimeError("cmake --install failed:\n" + result.stdout)
+        cmake_install(cls.prefix)
 
     @classmethod
     def tearDownClass(cls):
@@ -41,12 +99,13 @@ class InstallTest(kt.SessionTest):
         session = self.start("kestrova", cwd=elsewhere, end_marker="#",
                              env={"PATH": bin_dir + ":" + os.environ.get("PATH", "/usr/bin:/bin")})
         kt.assert_picture(wait_main_menu(session), main_menu_picture())
+        # vela runs from the programs' folder, through its link in the guide's folder.
         self.assertEqual(os.path.realpath(session.executable()),
-                         os.path.realpath(os.path.join(self.prefix, "share/kestrova/vela")))
+                         os.path.realpath(os.path.join(self.prefix, "libexec/kestrova/vela")))
 
         # A listing reads the installed data files.
         answer(session, "8")
-        screen = session.wait_for_text("Press any key to continue . . .")
+        screen = session.wait_for_text(PRESS_ANY_KEY)
         kt.assert_text(screen, 2, 10, STORE_BANNER)
         kt.assert_text(screen, 4, 1, "Store")
         session.type("x")
@@ -60,45 +119,38 @@ class InstallTest(kt.SessionTest):
         kestrova = os.path.join(self.prefix, "bin", "kestrova")
         elsewhere = self.make_dir()
 
-        def run(*args):
-            result = subprocess.run([kestrova] + list(args), cwd=elsewhere,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE, timeout=kt.TIMEOUT)
-            return result.returncode, result.stdout.decode("utf-8"), result.stderr.decode()
-
-        code, out, err = run("show", "hotels")
+        code, out, err = run([kestrova, "show", "hotels"], cwd=elsewhere)
         self.assertEqual(code, 0, err)
         self.assertTrue(out.startswith("HOTELS (hotels)\n"), out[:80])
-        code, out, err = run("show", "hotels", "--format", "json")
+        code, out, err = run([kestrova, "show", "hotels", "--format", "json"], cwd=elsewhere)
         self.assertEqual((code, len(json.loads(out))), (0, 47), err)
-        code, out, err = run("search", "w", "44th")
+        code, out, err = run([kestrova, "search", "w", "44th"], cwd=elsewhere)
         self.assertEqual(code, 0, err)
         self.assertIn("246 W 44th St", out)
-        code, out, err = run("--help")
+        code, out, err = run([kestrova, "--help"], cwd=elsewhere)
         self.assertIn("The guide's folder: %s\n" % os.path.join(self.prefix, "share", "kestrova"),
                       out)
 
     def test_checker_passes_the_installed_content(self):
-        result = subprocess.run([os.path.join(self.prefix, "bin", "velcheck"),
-                                 os.path.join(self.prefix, "share", "kestrova")],
-                                cwd=self.make_dir(), stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, text=True, timeout=kt.TIMEOUT)
-        self.assertEqual(result.returncode, 0, result.stdout)
+        code, out, err = run([os.path.join(self.prefix, "bin", "velcheck"),
+                              os.path.join(self.prefix, "share", "kestrova")], cwd=self.make_dir())
+        self.assertEqual(code, 0, out + err)
 
     def test_manual_page(self):
-        with open(os.path.join(self.prefix, "share", "man", "man1", "kestrova.1")) as f:
+        pages = os.path.join(self.prefix, "share", "man", "man1")
+        with gzip.open(os.path.join(pages, "kestrova.1.gz"), "rt") as f:
             page = f.read()
         self.assertTrue(page.startswith(".TH KESTROVA 1 "), page[:80])
-        version = subprocess.run([os.path.join(self.prefix, "bin", "kestrova"), "--version"],
-                                 stdout=subprocess.PIPE, text=True, timeout=kt.TIMEOUT).stdout
+        code, version, _ = run([os.path.join(self.prefix, "bin", "kestrova"), "--version"])
         self.assertIn('"Kestrova %s"' % version.split()[1], page.split("\n")[0])
         for topic in ("COMSPEC", "velcheck", ".SH EXIT STATUS", "kestrova show", "kestrova search",
                       "kestrova list", "kestrova check", r"\-\-data", r"\-\-format",
                       r"\-\-in"):
             self.assertIn(topic, page)
-        # man velcheck shows the same page.
-        with open(os.path.join(self.prefix, "share", "man", "man1", "velcheck.1")) as f:
-            self.assertEqual(f.read(), ".so man1/kestrova.1\n")
+        # man velcheck, man vela and man velb show the same page.
+        for name in ("velcheck", "vela", "velb"):
+            self.assertEqual(os.path.realpath(os.path.join(pages, name + ".1.gz")),
+                             os.path.realpath(os.path.join(pages, "kestrova.1.gz")), name)
 
     def test_bash_completion(self):
         script = os.path.join(self.prefix, "share", "bash-completion", "completions", "kestrova")
@@ -109,15 +161,104 @@ class InstallTest(kt.SessionTest):
             quoted = " ".join("'%s'" % w for w in words)
             command = ('source "$1"; COMP_WORDS=(%s); COMP_CWORD=%d; _kestrova; '
                        'printf "%%s\\n" "${COMPREPLY[@]}"' % (quoted, len(words) - 1))
-            result = subprocess.run(["bash", "-c", command, "bash", script], cwd=self.make_dir(),
-                                    env={"PATH": bin_dir + ":/usr/bin:/bin"},
-                                    stdout=subprocess.PIPE, text=True, timeout=kt.TIMEOUT)
-            return result.stdout.split()
+            code, out, _ = run(["bash", "-c", command, "bash", script], cwd=self.make_dir(),
+                               env={"PATH": bin_dir + ":/usr/bin:/bin"})
+            return out.split()
 
         self.assertEqual(complete("kestrova", ""), ["list", "show", "search", "check"])
         self.assertEqual(complete("kestrova", "show", "o"), ["off-broadway"])
         self.assertEqual(complete("kestrova", "search", "x", "--in", "b"), ["broadway", "bus"])
         self.assertEqual(complete("kestrova", "show", "--format", "c"), ["csv"])
+
+
+class PackageTest(kt.SessionTest):
+    """The Debian package of the build tree, unpacked into a fresh root as dpkg would."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="kestrova-e2e-package-")
+        try:
+            cls.package = make_package(cls.work)
+            cls.root = os.path.join(cls.work, "root")
+            code, out, err = run([tool("dpkg-deb", "dpkg"), "-x", cls.package, cls.root])
+            if code != 0:
+                raise RuntimeError("dpkg-deb -x failed:\n" + out + err)
+        except BaseException:
+            shutil.rmtree(cls.work, ignore_errors=True)
+            raise
+        cls.usr = os.path.join(cls.root, "usr")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def test_lintian_reports_nothing(self):
+        # As Debian runs it on an upload: any error or warning fails.
+        code, out, err = run([tool("lintian", "lintian"), "--fail-on", "error,warning",
+                              self.package])
+        self.assertEqual((code, out), (0, ""), out + err)
+
+    def test_programs_stand_apart_from_the_data_linked_from_its_folder(self):
+        guide = os.path.join(self.usr, "share", "kestrova")
+        for program in ("vela", "velb"):
+            link = os.path.join(guide, program)
+            self.assertTrue(os.path.islink(link), link)
+            self.assertEqual(os.readlink(link), "../../libexec/kestrova/" + program)
+            self.assertTrue(os.access(link, os.X_OK), link)
+        # Every file of the guide's folder beside the links is a data file.
+        self.assertEqual([name for name in os.listdir(guide) if not name.endswith(".DAT") and
+                          not os.path.islink(os.path.join(guide, name))], [])
+        self.assertEqual(sorted(os.listdir(os.path.join(self.usr, "share", "doc", "kestrova"))),
+                         ["changelog.gz", "copyright"])
+
+    def test_hotels_stand_in_the_order_of_their_names(self):
+        kestrova = os.path.join(self.usr, "bin", "kestrova")
+        code, out, err = run([kestrova, "show", "hotels"], cwd=self.make_dir())
+        self.assertEqual(code, 0, err)
+        self.assertTrue(out.startswith("HOTELS (hotels)\n"), out[:80])
+        code, out, err = run([kestrova, "show", "hotels", "--format", "json"],
+                             cwd=self.make_dir())
+        self.assertEqual(code, 0, err)
+        names = [record["name"] for record in json.loads(out)]
+        # A leading "The" sorts under T, as written.
+        self.assertEqual(names, sorted(names, key=str.casefold))
+        self.assertEqual(len(names), 47)
+
+    def test_museums_through_the_launcher(self):
+        bin_dir = os.path.join(self.usr, "bin")
+        code, out, err = run([os.path.join(bin_dir, "kestrova"), "show", "museums", "--format",
+                              "json"])
+        self.assertEqual(code, 0, err)
+        names = [record["name"] for record in json.loads(out)]
+        session = self.start("kestrova", cwd=self.make_dir(), end_marker="#",
+                             env={"PATH": bin_dir + ":" + os.environ.get("PATH", "/usr/bin:/bin")})
+        kt.assert_picture(wait_main_menu(session), main_menu_picture())
+        pid = session.pid
+        answer(session, "3")
+        page_through_museums(self, session, names)
+        # velb hands back to vela, which starts afresh in the same process.
+        kt.assert_picture(wait_main_menu(session), main_menu_picture())
+        self.assertEqual(session.pid, pid)
+        self.assertTrue(session.executable().endswith("/libexec/kestrova/vela"),
+                        session.executable())
+        answer(session, "14")
+        session.wait_for_text("EXIT MENU", row=10)
+        answer(session, "1")
+        self.assert_ended(session, 0)
+
+    def test_manual_pages_render_without_warnings(self):
+        pages = sorted(glob.glob(os.path.join(self.usr, "share", "man", "man1", "*")))
+        self.assertEqual([os.path.basename(page) for page in pages],
+                         ["kestrova.1.gz", "vela.1.gz", "velb.1.gz", "velcheck.1.gz"])
+        shown = {}
+        for page in pages:
+            code, out, err = manual_page(page)
+            self.assertEqual((code, err), (0, ""), page)
+            self.assertIn("kestrova", out.split("\n\n")[1], page)
+            shown[os.path.basename(page)] = out
+        # vela and velb are names of the launcher's page.
+        self.assertEqual(shown["vela.1.gz"], shown["kestrova.1.gz"])
+        self.assertEqual(shown["velb.1.gz"], shown["kestrova.1.gz"])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,108 @@
+# The install rules, the same for `cmake --install` and the Debian package (cmake/package.cmake).
+#
+#   bin/kestrova, bin/velcheck           the launcher and the data checker
+#   libexec/kestrova/vela, velb          the guide's two programs
+#   share/kestrova/                      the data files, with links to vela and velb: the
+#                                        guide's folder, where the programs run and find each
+#                                        other and their data, as in build/guide/
+#   share/man/man1/                      the manual pages, compressed; vela(1), velb(1) and,
+#                                        where it only points there, velcheck(1) link to
+#                                        kestrova(1)
+#   share/bash-completion/completions/   a completion per doc/<command>.bash-completion
+#   share/doc/kestrova/                  copyright and changelog
+
+set(KESTROVA_INSTALL_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/kestrova)
+set(KESTROVA_INSTALL_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/kestrova)
+set(KESTROVA_INSTALL_MAN_DIR ${CMAKE_INSTALL_MANDIR}/man1)
+set(KESTROVA_STAGED ${CMAKE_BINARY_DIR}/install)
+file(MAKE_DIRECTORY ${KESTROVA_STAGED})
+find_program(KESTROVA_GZIP gzip REQUIRED)
+
+# The programs, and their links in the guide's folder, relative so that the tree can move.
+install(TARGETS vela velb DESTINATION ${KESTROVA_INSTALL_PROGRAM_DIR})
+file(RELATIVE_PATH KESTROVA_GUIDE_TO_PROGRAMS
+     /prefix/${KESTROVA_INSTALL_GUIDE_DIR} /prefix/${KESTROVA_INSTALL_PROGRAM_DIR})
+file(MAKE_DIRECTORY ${KESTROVA_STAGED}/guide)
+foreach(program vela velb)
+  file(CREATE_LINK ${KESTROVA_GUIDE_TO_PROGRAMS}/${program} ${KESTROVA_STAGED}/guide/${program}
+       SYMBOLIC)
+  install(FILES ${KESTROVA_STAGED}/guide/${program} DESTINATION ${KESTROVA_INSTALL_GUIDE_DIR})
+endforeach()
+install(FILES ${KESTROVA_DATA_FILES} DESTINATION ${KESTROVA_INSTALL_GUIDE_DIR})
+
+# The launcher, and the checker: a program of its own, or a link to the launcher, which then
+# tells the two apart by the name it was started under.
+install(TARGETS kestrova DESTINATION ${CMAKE_INSTALL_BINDIR})
+get_target_property(KESTROVA_VELCHECK_TYPE velcheck TYPE)
+if(KESTROVA_VELCHECK_TYPE STREQUAL "EXECUTABLE")
+  install(TARGETS velcheck DESTINATION ${CMAKE_INSTALL_BINDIR})
+else()
+  file(MAKE_DIRECTORY ${KESTROVA_STAGED}/bin)
+  file(CREATE_LINK kestrova ${KESTROVA_STAGED}/bin/velcheck SYMBOLIC)
+  install(FILES ${KESTROVA_STAGED}/bin/velcheck DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# A stripped program (cpack, cmake --install --strip) also loses the .comment section that
+# names the compiler, as dh_strip removes it from every Debian package.
+set(KESTROVA_INSTALLED_PROGRAMS ${KESTROVA_INSTALL_PROGRAM_DIR}/vela
+    ${KESTROVA_INSTALL_PROGRAM_DIR}/velb ${CMAKE_INSTALL_BINDIR}/kestrova)
+if(KESTROVA_VELCHECK_TYPE STREQUAL "EXECUTABLE")
+  list(APPEND KESTROVA_INSTALLED_PROGRAMS ${CMAKE_INSTALL_BINDIR}/velcheck)
+endif()
+if(CMAKE_OBJCOPY)
+  foreach(program ${KESTROVA_INSTALLED_PROGRAMS})
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${program}\"
+                        RESULT_VARIABLE status)
+        if(NOT status EQUAL 0)
+          message(FATAL_ERROR \"objcopy could not remove .comment from ${program}\")
+        endif()
+      endif()")
+  endforeach()
+endif()
+
+# The manual pages, compressed as Debian ships them (gzip -9n: no name, no time, so the same
+# page gives the same bytes). A page that is only a `.so` request, and the names vela and velb,
+# become links to the page they name.
+configure_file(${CMAKE_SOURCE_DIR}/doc/kestrova.1.in ${CMAKE_BINARY_DIR}/doc/kestrova.1 @ONLY)
+set(KESTROVA_MAN_PAGES ${CMAKE_BINARY_DIR}/doc/kestrova.1 ${CMAKE_SOURCE_DIR}/doc/velcheck.1)
+set(KESTROVA_MAN_ALIASES vela velb)
+set(KESTROVA_MAN_STAMP ${KESTROVA_STAGED}/man1.stamp)
+string(REPLACE ";" "|" KESTROVA_MAN_PAGE_ARG "${KESTROVA_MAN_PAGES}")
+string(REPLACE ";" "|" KESTROVA_MAN_ALIAS_ARG "${KESTROVA_MAN_ALIASES}")
+add_custom_command(OUTPUT ${KESTROVA_MAN_STAMP}
+  COMMAND ${CMAKE_COMMAND} -DPAGES=${KESTROVA_MAN_PAGE_ARG} -DALIASES=${KESTROVA_MAN_ALIAS_ARG}
+          -DTARGET=kestrova.1 -DGZIP=${KESTROVA_GZIP} -DOUT=${KESTROVA_STAGED}/man1
+          -P ${CMAKE_SOURCE_DIR}/cmake/man_pages.cmake
+  COMMAND ${CMAKE_COMMAND} -E touch ${KESTROVA_MAN_STAMP}
+  DEPENDS ${KESTROVA_MAN_PAGES} ${CMAKE_SOURCE_DIR}/cmake/man_pages.cmake
+  COMMENT "Compressing the manual pages" VERBATIM)
+add_custom_target(man_pages ALL DEPENDS ${KESTROVA_MAN_STAMP})
+install(DIRECTORY ${KESTROVA_STAGED}/man1/ DESTINATION ${KESTROVA_INSTALL_MAN_DIR})
+
+# The bash completions, each under the name of its command.
+file(GLOB KESTROVA_COMPLETIONS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/doc/*.bash-completion)
+foreach(completion ${KESTROVA_COMPLETIONS})
+  get_filename_component(command ${completion} NAME_WE)
+  install(FILES ${completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME ${command})
+endforeach()
+
+# The copyright (the licence of the programs and of what they are built from) and the changelog,
+# where Debian keeps them for every package.
+set(KESTROVA_CHANGELOG ${CMAKE_SOURCE_DIR}/packaging/debian/changelog)
+file(STRINGS ${KESTROVA_CHANGELOG} KESTROVA_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT KESTROVA_CHANGELOG_TOP MATCHES "^kestrova \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/debian/changelog begins with \"${KESTROVA_CHANGELOG_TOP}\": "
+                      "its first entry must be the version ${PROJECT_VERSION}")
+endif()
+add_custom_command(OUTPUT ${KESTROVA_STAGED}/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -DIN=${KESTROVA_CHANGELOG} -DOUT=${KESTROVA_STAGED}/changelog.gz
+          -DGZIP=${KESTROVA_GZIP} -P ${CMAKE_SOURCE_DIR}/cmake/gzip.cmake
+  DEPENDS ${KESTROVA_CHANGELOG} ${CMAKE_SOURCE_DIR}/cmake/gzip.cmake
+  COMMENT "Compressing the changelog" VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${KESTROVA_STAGED}/changelog.gz)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/debian/copyright ${KESTROVA_STAGED}/changelog.gz
+        DESTINATION ${KESTROVA_INSTALL_DOC_DIR})
