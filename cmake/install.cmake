@@ -10,6 +10,9 @@
 #                                        kestrova(1)
 #   share/bash-completion/completions/   a completion per doc/<command>.bash-completion
 #   share/doc/kestrova/                  copyright and changelog
+#
+# Every real install (not one staged under DESTDIR, as cpack's is) writes the files it put in
+# place to <build>/kestrova_installed.txt, which the `uninstall` target removes again.
 
 set(KESTROVA_INSTALL_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/kestrova)
 set(KESTROVA_INSTALL_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/kestrova)
@@ -106,3 +109,16 @@ add_custom_command(OUTPUT ${KESTROVA_STAGED}/changelog.gz
 add_custom_target(changelog ALL DEPENDS ${KESTROVA_STAGED}/changelog.gz)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/debian/copyright ${KESTROVA_STAGED}/changelog.gz
         DESTINATION ${KESTROVA_INSTALL_DOC_DIR})
+
+# The last rule: what a real install put in place, for `uninstall`.
+install(CODE "set(KESTROVA_INSTALLED_RECORD \"${CMAKE_BINARY_DIR}/kestrova_installed.txt\")")
+install(CODE [[
+  if("$ENV{DESTDIR}" STREQUAL "")
+    string(REPLACE ";" "\n" installed "${CMAKE_INSTALL_MANIFEST_FILES}")
+    file(WRITE "${KESTROVA_INSTALLED_RECORD}" "${CMAKE_INSTALL_PREFIX}\n${installed}\n")
+  endif()
+]])
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DRECORD=${CMAKE_BINARY_DIR}/kestrova_installed.txt
+          -P ${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake
+  COMMENT "Removing what the last cmake --install of this build put in place" VERBATIM)

@@ -1,8 +1,8 @@
 """The installed guide, both ways it is installed: `cmake --install` into a fresh prefix, and
 the Debian package that cpack makes, checked by lintian and unpacked into a fresh root. From an
 unrelated directory the launcher runs the guide on the installed content, museums included; its
-commands read that content; the checker passes it; the manual pages render without a
-warning."""
+commands read that content; the checker passes it; the manual pages render without a warning;
+and the uninstall removes what `cmake --install` put in place."""
 
 import glob
 import gzip
@@ -56,6 +56,12 @@ def make_package(folder):
     if code != 0 or len(packages) != 1:
         raise RuntimeError("cpack made no package:\n" + out + err)
     return packages[0]
+
+
+def files_under(root):
+    """Every file and link under root, as paths relative to it."""
+    return sorted(os.path.relpath(os.path.join(folder, name), root)
+                  for folder, _, names in os.walk(root) for name in names)
 
 
 def manual_page(path):
@@ -259,6 +265,32 @@ class PackageTest(kt.SessionTest):
         # vela and velb are names of the launcher's page.
         self.assertEqual(shown["vela.1.gz"], shown["kestrova.1.gz"])
         self.assertEqual(shown["velb.1.gz"], shown["kestrova.1.gz"])
+
+
+class UninstallTest(kt.SessionTest):
+    """The uninstall of a `cmake --install`."""
+
+    def test_uninstall_removes_what_the_install_put_in_place(self):
+        prefix = os.path.join(self.make_dir(), "local")
+        cmake_install(prefix)
+        installed = files_under(prefix)
+        self.assertIn(os.path.join("libexec", "kestrova", "vela"), installed)
+        # A package made in between installs under DESTDIR: the uninstall still knows the
+        # prefix of the install, and removes nothing outside it.
+        make_package(self.make_dir())
+
+        cmake = tool("cmake", "cmake")
+        code, out, err = run([cmake, "--build", kt.build_dir(), "--target", "uninstall"])
+        self.assertEqual(code, 0, out + err)
+        self.assertEqual(files_under(prefix), [])
+        for folder in ("share/kestrova", "libexec/kestrova", "share/doc/kestrova"):
+            self.assertFalse(os.path.exists(os.path.join(prefix, folder)), folder)
+        for path in installed:
+            self.assertIn("Removed %s" % os.path.join(prefix, path), out)
+        # Once more: nothing is recorded any longer, and nothing happens.
+        code, out, err = run([cmake, "--build", kt.build_dir(), "--target", "uninstall"])
+        self.assertEqual(code, 0, out + err)
+        self.assertIn("Nothing to remove", out)
 
 
 if __name__ == "__main__":
