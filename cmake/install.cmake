@@ -36,7 +36,10 @@ install(FILES ${KESTROVA_DATA_FILES} DESTINATION ${KESTROVA_INSTALL_GUIDE_DIR})
 # The launcher, and the checker: a program of its own, or a link to the launcher, which then
 # tells the two apart by the name it was started under.
 install(TARGETS kestrova DESTINATION ${CMAKE_INSTALL_BINDIR})
-get_target_property(KESTROVA_VELCHECK_TYPE velcheck TYPE)
+set(KESTROVA_VELCHECK_TYPE "")
+if(TARGET velcheck)
+  get_target_property(KESTROVA_VELCHECK_TYPE velcheck TYPE)
+endif()
 if(KESTROVA_VELCHECK_TYPE STREQUAL "EXECUTABLE")
   install(TARGETS velcheck DESTINATION ${CMAKE_INSTALL_BINDIR})
 else()
