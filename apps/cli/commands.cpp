@@ -63,23 +63,24 @@ std::optional<std::vector<const NamedListing*>> resolveNames(
     const std::vector<std::string>& names) {
     std::vector<const NamedListing*> listings;
     for (const std::string& name : names) {
-        const std::vector<const NamedListing*> found = listingsNamed(name);
-        if (found.size() != 1) {
+        const NameMatch match = matchListingName(name);
+        if (match.listings.empty()) {
             std::string what;
-            if (found.empty()) {
+            if (match.candidates.empty()) {
                 what = "no listing is named \"" + name + "\"";
             } else {
                 what = "\"" + name + "\" names more than one listing:";
-                for (const NamedListing* named : found)
-                    what +=
-                        std::string(named == found.front() ? " " : ", ") + std::string(named->name);
+                for (std::string_view candidate : match.candidates)
+                    what += std::string(candidate == match.candidates.front() ? " " : ", ") +
+                            std::string(candidate);
             }
             std::fprintf(stderr, "kestrova: %s\nThe listings are: %s\n", what.c_str(),
                          allNames().c_str());
             return std::nullopt;
         }
-        if (std::find(listings.begin(), listings.end(), found.front()) == listings.end())
-            listings.push_back(found.front());
+        for (const NamedListing* listing : match.listings)
+            if (std::find(listings.begin(), listings.end(), listing) == listings.end())
+                listings.push_back(listing);
     }
     return listings;
 }

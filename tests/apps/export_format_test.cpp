@@ -12,7 +12,9 @@
 namespace kestrova::testing {
 namespace {
 
-const NamedListing& named(std::string_view name) { return *listingsNamed(name).front(); }
+const NamedListing& named(std::string_view name) {
+    return *matchListingName(name).listings.front();
+}
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;

@@ -40,6 +40,8 @@ STORES = [("Store %d" % k, "%d Broadway" % k, "(212) 555-02%02d" % k) for k in r
 HOODS = [("Hood %d" % k, "Between %d and %d Streets" % (k, k + 1), "Note %d" % k)
          for k in range(1, 7)]
 BUSES = [("Bus line %d" % k, "(800) 555-03%02d" % k) for k in range(1, 6)]
+TOURS = [("Harbor Lights", '"Pier 17, South St"', "", "Ships and the East River")] + \
+        [("Walk %s" % w, "Nowhere", "", "") for w in "ABCDEFGHIJKLMNO"]
 
 
 def columns(rows, *names):
@@ -53,6 +55,7 @@ def fixture_files():
     files.update(columns(STORES, "STORE.DAT", "STOREADD.DAT", "STOREFON.DAT"))
     files.update(columns(HOODS, "HOOD.DAT", "HOODADD.DAT", "HOODNOTE.DAT"))
     files.update(columns(BUSES, "BUS.DAT", "BUSFONE.DAT"))
+    files.update(columns(TOURS, "TOUR.DAT", "TOURADD.DAT", "TOURFONE.DAT", "TOURNOTE.DAT"))
     # Zoos: the name file holds two of the seven records.
     files.update(columns([("Zoo", "1 Zoo Rd", "", "Note")] * 7,
                          "ZOO.DAT", "ZOOADD.DAT", "ZOOFONE.DAT", "ZOONOTE.DAT"))
@@ -120,6 +123,13 @@ class CommandLineTest(unittest.TestCase):
             (["show", "zoos"], 62, [], ["zoos: Input past end of file: ZOO.DAT"]),
             (["show", "broadway"], 62, [], ["broadway: Input past end of file: BWAYADD.DAT"]),
             (["show", "stores", "hotels"], 53, [], ["File not found: HOTEL.DAT"]),
+            # The guide's words name the listings it shows under them.
+            (["show", "sightseeing"], 0, ["SIGHTSEEING (tours)", "Harbor Lights"], []),
+            (["show", "theaters"], 62, [], ["broadway: Input past end of file: BWAYADD.DAT"]),
+            (["show", "transportation"], 53, [], ["airlines: File not found: AIR.DAT"]),
+            (["search", "line", "5", "--in", "transportation"], 53, ["BUS SERVICE (bus)"],
+             ["airlines not searched: File not found: AIR.DAT",
+              "rail not searched: File not found: RAIL.DAT"]),
             (["search", "main", "st", "--in", "parks"], 0, ["Caf\u00e9 Park", "Quiet Garden"],
              []),
             (["search", "STRA\u00dfE", "--in", "par"], 0, ["Zeta Garden"], []),
