@@ -133,24 +133,13 @@ int showCommand(const std::vector<std::string>& names, ExportFormat format,
     return success;
 }
 
-// The words of the arguments: each argument split at its blanks.
-std::vector<std::string> searchWords(const std::vector<std::string>& arguments) {
-    std::vector<std::string> words;
-    for (const std::string& argument : arguments) {
-        std::size_t start = 0;
-        while ((start = argument.find_first_not_of(" \t", start)) != std::string::npos) {
-            const std::size_t end = argument.find_first_of(" \t", start);
-            words.push_back(argument.substr(start, end - start));
-            start = end;
-        }
-    }
-    return words;
-}
-
 int searchCommand(const std::vector<std::string>& arguments, const std::string& in,
                   ExportFormat format, const std::string& dataDirectory) {
-    const std::vector<std::string> words = searchWords(arguments);
-    if (words.empty()) return reportUsageError("kestrova", "search needs a word to look for");
+    std::vector<std::vector<std::string>> phrases;
+    for (const std::string& argument : arguments)
+        if (std::vector<std::string> words = searchWords(argument); !words.empty())
+            phrases.push_back(std::move(words));
+    if (phrases.empty()) return reportUsageError("kestrova", "search needs a word to look for");
     std::vector<const NamedListing*> listings;
     if (in.empty()) {
         for (const NamedListing& named : namedListings) listings.push_back(&named);
@@ -173,7 +162,7 @@ int searchCommand(const std::vector<std::string>& arguments, const std::string& 
         }
         ListingRecords hits{listing, {}};
         for (ListingRecord& record : std::get<std::vector<ListingRecord>>(loaded))
-            if (holdsAllWords(record, words)) hits.records.push_back(std::move(record));
+            if (holdsEveryPhrase(record, phrases)) hits.records.push_back(std::move(record));
         if (!hits.records.empty()) found.push_back(std::move(hits));
     }
     write(formatRecords(format, found));

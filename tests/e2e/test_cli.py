@@ -40,8 +40,12 @@ STORES = [("Store %d" % k, "%d Broadway" % k, "(212) 555-02%02d" % k) for k in r
 HOODS = [("Hood %d" % k, "Between %d and %d Streets" % (k, k + 1), "Note %d" % k)
          for k in range(1, 7)]
 BUSES = [("Bus line %d" % k, "(800) 555-03%02d" % k) for k in range(1, 6)]
-TOURS = [("Harbor Lights", '"Pier 17, South St"', "", "Ships and the East River")] + \
-        [("Walk %s" % w, "Nowhere", "", "") for w in "ABCDEFGHIJKLMNO"]
+# Tours: the words of an address, against a search for the words "pier 1" in a row.
+TOURS = [("Harbor Lights", '"Pier 17, South St"', "", "Ships and the East River"),
+         ("Heights Walk", "128 Pierrepont St", "", "Brooklyn Heights"),
+         ("Hotel Tea", '"The Pierre, 2 E 61st St"', "", "Tea at 4"),
+         ("Chelsea Piers", "W 21st St at Pier 86", "", "=HYPERLINK(x) is no formula here")] + \
+        [("Walk %s" % w, "Nowhere", "", "") for w in "ABCDEFGHIJKL"]
 
 
 def columns(rows, *names):
@@ -127,7 +131,7 @@ class CommandLineTest(unittest.TestCase):
             (["show", "sightseeing"], 0, ["SIGHTSEEING (tours)", "Harbor Lights"], []),
             (["show", "theaters"], 62, [], ["broadway: Input past end of file: BWAYADD.DAT"]),
             (["show", "transportation"], 53, [], ["airlines: File not found: AIR.DAT"]),
-            (["search", "line", "5", "--in", "transportation"], 53, ["BUS SERVICE (bus)"],
+            (["search", "line 5", "--in", "transportation"], 53, ["BUS SERVICE (bus)"],
              ["airlines not searched: File not found: AIR.DAT",
               "rail not searched: File not found: RAIL.DAT"]),
             (["search", "main", "st", "--in", "parks"], 0, ["Caf\u00e9 Park", "Quiet Garden"],
@@ -154,6 +158,24 @@ class CommandLineTest(unittest.TestCase):
                 # Only a search that could not read some listings prints what it found.
                 if status != 0 and not (args[0] == "search" and status > 2):
                     self.assertEqual(out, "")
+
+    def test_search_matches_words_at_their_start_and_phrases_in_a_row(self):
+        def found(*args):
+            code, out, err = self.kestrova_run("search", *args, "--format", "json")
+            self.assertIn(code, (0, 1), err)
+            return [record["name"] for record in json.loads(out)]
+
+        # "1" begins 17 and 128, not 21st or 61st; "pier" begins Pier, Piers and Pierrepont.
+        self.assertEqual(found("1", "--in", "tours"), ["Harbor Lights", "Heights Walk"])
+        self.assertEqual(found("pier", "--in", "tours"),
+                         ["Harbor Lights", "Heights Walk", "Hotel Tea", "Chelsea Piers"])
+        # A quoted argument holds its words in a row, in one field; apart, they may be anywhere.
+        self.assertEqual(found("pier 1", "--in", "tours"), ["Harbor Lights"])
+        self.assertEqual(found("st main", "--in", "parks"), [])
+        self.assertEqual(found("st", "main", "--in", "parks"), ["Caf\u00e9 Park", "Quiet Garden"])
+        self.assertEqual(found("ain", "--in", "parks"), [])
+        # Punctuation only separates words, in the arguments as in the fields.
+        self.assertEqual(found("pier-17,south", "--in", "tours"), ["Harbor Lights"])
 
     def test_text_is_aligned_and_fits_80_columns(self):
         code, out, _ = self.kestrova_run("show", "parks", "stores", "neighborhoods", "bus")
@@ -245,7 +267,7 @@ class CommandLineTest(unittest.TestCase):
         code, out, err = self.kestrova_run("show", "hotels", "--format", "json", data=False)
         self.assertEqual(code, 0, err)
         self.assertEqual(len(json.loads(out)), 47)
-        code, out, _ = self.kestrova_run("search", "w", "44th", data=False)
+        code, out, _ = self.kestrova_run("search", "w 44th", data=False)
         self.assertEqual(code, 0)
         self.assertIn("246 W 44th St", out)
         # --data before the command works as well as after it.
