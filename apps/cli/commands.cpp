@@ -101,20 +101,12 @@ void reportLoadFailure(const NamedListing& listing, const LoadFailure& failure,
                  failure.file.c_str());
 }
 
-int listCommand() {
-    std::string text;
-    for (const NamedListing& named : namedListings) {
-        char line[128];
-        const std::string title(listingTitle(*named.def));
-        std::snprintf(line, sizeof line, "%-14s %-22s %3d\n", std::string(named.name).c_str(),
-                      title.c_str(), named.def->recordCount);
-        text += line;
-    }
-    write(text);
+int listCommand(const OutputFormat& format) {
+    write(format.listings(namedListings));
     return success;
 }
 
-int showCommand(const std::vector<std::string>& names, ExportFormat format,
+int showCommand(const std::vector<std::string>& names, const OutputFormat& format,
                 const std::string& dataDirectory) {
     const auto listings = resolveNames(names);
     if (!listings) return usageError;
@@ -129,12 +121,12 @@ int showCommand(const std::vector<std::string>& names, ExportFormat format,
         }
         shown.push_back({listing, std::move(std::get<std::vector<ListingRecord>>(loaded))});
     }
-    write(formatRecords(format, shown));
+    write(format.records(shown));
     return success;
 }
 
 int searchCommand(const std::vector<std::string>& arguments, const std::string& in,
-                  ExportFormat format, const std::string& dataDirectory) {
+                  const OutputFormat& format, const std::string& dataDirectory) {
     std::vector<std::vector<std::string>> phrases;
     for (const std::string& argument : arguments)
         if (std::vector<std::string> words = searchWords(argument); !words.empty())
@@ -165,7 +157,7 @@ int searchCommand(const std::vector<std::string>& arguments, const std::string& 
             if (holdsEveryPhrase(record, phrases)) hits.records.push_back(std::move(record));
         if (!hits.records.empty()) found.push_back(std::move(hits));
     }
-    write(formatRecords(format, found));
+    write(format.records(found));
     if (firstFailure != 0) return firstFailure;
     return found.empty() ? nothingFound : success;
 }
@@ -188,20 +180,32 @@ int startGuide(const std::string& guide, const std::string& dataDirectory) {
     return guideNotStarted;
 }
 
+std::vector<std::string> formatNames() {
+    std::vector<std::string> names;
+    for (const OutputFormat& format : outputFormats) names.emplace_back(format.name);
+    return names;
+}
+
 std::string kestrovaUsage(const std::string& guide) {
+    std::string formats;
+    for (const std::string& name : formatNames()) formats += (formats.empty() ? "" : "|") + name;
+    formats.resize(17, ' ');
     return "Usage: kestrova [--data DIR] [COMMAND]\n"
            "A text-mode visitor's guide to New York City.\n"
            "\n"
            "  kestrova                  start the guide\n"
-           "  list                      every listing: its name, title and number of records\n"
+           "  list                      every listing: its name, title, records and aliases\n"
            "  show NAME...              the records of listings (a unique prefix will do)\n"
            "  search WORD...            the records with every word in name, address or note\n"
            "  check [DIR]               check the data files, as velcheck does\n"
-           "  --format text|csv|json    how show and search write the records (default text)\n"
+           "  --format " +
+           formats + "how list, show and search write (default " + formats.substr(0, 4) +
+           ")\n"
            "  --in NAME                 search this listing only\n"
            "  --data DIR                the data directory (default: the guide's folder)\n"
            "  --help                    print this help and end\n"
            "  --version                 print the version and end\n"
+           "  --list-formats            print the output formats, one a line, and end\n"
            "\n"
            "search ends with 0 when it finds a record, 1 when it finds none, 2 for a usage\n"
            "error; a listing the guide would stop on ends a command with the guide's error\n"
@@ -283,21 +287,23 @@ int runKestrova(int argc, char** argv) {
     std::string dataDirectory;
     app.add_option("--data", dataDirectory, "the data directory")->type_name("DIR");
 
-    std::string format = "text";
+    std::string format(outputFormats.front().name);
+    bool listFormats = false;
+    app.add_flag("--list-formats", listFormats, "the output formats");
 
     CLI::App* list = app.add_subcommand("list", "every listing");
+    list->add_option("--format", format, "the output format")->check(CLI::IsMember(formatNames()));
     CLI::App* show = app.add_subcommand("show", "the records of listings");
     std::vector<std::string> names;
     show->add_option("NAME", names, "a listing")->required();
-    show->add_option("--format", format, "text, csv or json")
-        ->check(CLI::IsMember({"text", "csv", "json"}));
+    show->add_option("--format", format, "the output format")->check(CLI::IsMember(formatNames()));
     CLI::App* search = app.add_subcommand("search", "the records holding words");
     std::vector<std::string> words;
     search->add_option("WORD", words, "a word to look for")->required();
     std::string in;
     search->add_option("--in", in, "a listing")->type_name("NAME");
-    search->add_option("--format", format, "text, csv or json")
-        ->check(CLI::IsMember({"text", "csv", "json"}));
+    search->add_option("--format", format, "the output format")
+        ->check(CLI::IsMember(formatNames()));
     CLI::App* check = app.add_subcommand("check", "check the data files");
     std::string checkDirectory;
     check->add_option("DIR", checkDirectory, "the data directory");
@@ -305,11 +311,15 @@ int runKestrova(int argc, char** argv) {
 
     if (const std::optional<int> ended = parse(app, argc, argv, kestrovaUsage(guide)))
         return *ended;
+    if (listFormats) {
+        std::string text;
+        for (const std::string& name : formatNames()) text += name + "\n";
+        write(text);
+        return success;
+    }
     const std::string data = dataDirectory.empty() ? guide : dataDirectory;
-    if (list->parsed()) return listCommand();
-    const ExportFormat exportFormat = format == "csv"    ? ExportFormat::Csv
-                                      : format == "json" ? ExportFormat::Json
-                                                         : ExportFormat::Text;
+    const OutputFormat& exportFormat = *outputFormatNamed(format);
+    if (list->parsed()) return listCommand(exportFormat);
     if (show->parsed()) return showCommand(names, exportFormat, data);
     if (search->parsed()) return searchCommand(words, in, exportFormat, data);
     if (check->parsed())

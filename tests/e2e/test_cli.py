@@ -112,8 +112,8 @@ class CommandLineTest(unittest.TestCase):
     def test_table_of_commands(self):
         # (arguments, exit status, texts on standard output, texts on standard error)
         table = [
-            (["list"], 0, ["hotels         HOTELS                  47",
-                           "off-broadway   OFF-BROADWAY THEATERS   29"], []),
+            (["list"], 0, ["NAME\tTITLE\tRECORDS\tALIASES\n", "\nhotels\tHOTELS\t47\t\n",
+                           "\noff-broadway\tOFF-BROADWAY THEATERS\t29\ttheaters\n"], []),
             (["show", "parks"], 0, ["PARKS AND BEACHES (parks)", "Caf\u00e9 Park"], []),
             (["show", "par"], 0, ["PARKS AND BEACHES (parks)"], []),
             (["show", "PARKS"], 0, ["PARKS AND BEACHES (parks)"], []),
@@ -176,6 +176,48 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(found("ain", "--in", "parks"), [])
         # Punctuation only separates words, in the arguments as in the fields.
         self.assertEqual(found("pier-17,south", "--in", "tours"), ["Harbor Lights"])
+
+    def test_csv_guards_cells_a_spreadsheet_would_compute(self):
+        code, out, _ = self.kestrova_run("show", "tours", "--format", "csv")
+        self.assertEqual(code, 0)
+        rows = list(csv.reader(io.StringIO(out, newline="")))
+        self.assertEqual(rows[4], ["tours", "Chelsea Piers", "W 21st St at Pier 86", "",
+                                   "'=HYPERLINK(x) is no formula here"])
+        code, out, _ = self.kestrova_run("show", "tours", "--format", "json")
+        self.assertEqual(json.loads(out)[3]["note"], "=HYPERLINK(x) is no formula here")
+        code, out, _ = self.kestrova_run("show", "tours")
+        self.assertIn("\n  =HYPERLINK(x) is no formula here\n", out)
+
+    def test_list_in_each_format(self):
+        code, out, _ = self.kestrova_run("list")
+        self.assertEqual(code, 0)
+        rows = [line.split("\t") for line in out.splitlines()]
+        self.assertEqual(rows[0], ["NAME", "TITLE", "RECORDS", "ALIASES"])
+        self.assertEqual([row[0] for row in rows[1:]], NAMES)
+        self.assertTrue(all(len(row) == 4 for row in rows), rows)
+        self.assertEqual(rows[3], ["parks", "PARKS AND BEACHES", "6", ""])
+        # column -t splits the text form at its tabs only.
+        aligned = subprocess.run(["column", "-t", "-s", "\t"], input=out, text=True,
+                                 stdout=subprocess.PIPE, check=True).stdout.splitlines()
+        self.assertEqual(aligned[3].split(), ["parks", "PARKS", "AND", "BEACHES", "6"])
+        self.assertEqual(aligned[3].index("6"), aligned[0].index("RECORDS"))
+
+        code, out, _ = self.kestrova_run("list", "--format", "csv")
+        self.assertEqual(code, 0)
+        rows = list(csv.reader(io.StringIO(out, newline="")))
+        self.assertTrue(out.endswith("\r\n"))
+        self.assertEqual(rows[0], ["name", "title", "records", "aliases"])
+        self.assertEqual(rows[14], ["airlines", "AIRPORTS", "21", "airports transportation"])
+
+        code, out, _ = self.kestrova_run("list", "--format", "json")
+        self.assertEqual(code, 0)
+        listed = json.loads(out)
+        self.assertEqual([entry["name"] for entry in listed], NAMES)
+        self.assertEqual(listed[12], {"name": "off-broadway", "title": "OFF-BROADWAY THEATERS",
+                                      "records": 29, "aliases": ["theaters"]})
+
+        code, out, _ = self.kestrova_run("--list-formats", data=False)
+        self.assertEqual((code, out), (0, "text\ncsv\njson\n"))
 
     def test_text_is_aligned_and_fits_80_columns(self):
         code, out, _ = self.kestrova_run("show", "parks", "stores", "neighborhoods", "bus")
