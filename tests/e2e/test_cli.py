@@ -1,6 +1,7 @@
 """The launcher's commands and the checker's command line: one table of command lines over a
 small fixture data folder, each with the exit status it must end with and what it must print,
-plus the formats read back (CSV with the csv module, JSON with the json module)."""
+plus the formats read back (CSV with the csv module, JSON with the json module), the data
+directory's errors and write errors."""
 
 import csv
 import io
@@ -8,6 +9,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -97,14 +99,16 @@ class CommandLineTest(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.work, ignore_errors=True)
 
-    def run_program(self, program, *args, data=True):
-        """Runs a program from an unrelated directory, with --data naming the fixture unless
-        data is False. Returns (status, stdout, stderr) as text."""
+    def run_program(self, program, *args, data=True, cwd=None):
+        """Runs a program from an unrelated directory (or cwd), with --data naming the fixture
+        unless data is False. Returns (status, stdout, stderr) as text."""
+        kw_cwd = cwd
         argv = [program] + list(args) + (["--data", self.data] if data else [])
-        result = subprocess.run(argv, cwd=self.elsewhere, stdin=subprocess.DEVNULL,
+        result = subprocess.run(argv, cwd=kw_cwd or self.elsewhere, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 timeout=kt.TIMEOUT)
-        return result.returncode, result.stdout.decode("utf-8"), result.stderr.decode("utf-8")
+        return (result.returncode, result.stdout.decode("utf-8", "backslashreplace"),
+                result.stderr.decode("utf-8", "backslashreplace"))
 
     def kestrova_run(self, *args, **kw):
         return self.run_program(self.kestrova, *args, **kw)
@@ -121,8 +125,8 @@ class CommandLineTest(unittest.TestCase):
             (["show", "xyz"], 2, [], ['no listing is named "xyz"', ", ".join(NAMES)]),
             (["show", "b"], 2, [], ['"b" names more than one listing: broadway, bus',
                                     ", ".join(NAMES)]),
-            (["show"], 2, [], ["--help"]),
-            (["show", "parks", "--format", "xml"], 2, [], ["xml"]),
+            (["show"], 2, [], ["show needs a NAME", "Run 'kestrova show --help'"]),
+            (["show", "parks", "--format", "xml"], 2, [], ['unknown FORMAT "xml"']),
             (["show", "hotels"], 53, [], ["kestrova: hotels: File not found: HOTEL.DAT"]),
             (["show", "zoos"], 62, [], ["zoos: Input past end of file: ZOO.DAT"]),
             (["show", "broadway"], 62, [], ["broadway: Input past end of file: BWAYADD.DAT"]),
@@ -134,17 +138,38 @@ class CommandLineTest(unittest.TestCase):
             (["search", "line 5", "--in", "transportation"], 53, ["BUS SERVICE (bus)"],
              ["airlines not searched: File not found: AIR.DAT",
               "rail not searched: File not found: RAIL.DAT"]),
+            # Options before, between and after the command's arguments.
+            (["--format", "csv", "show", "bus"], 0, ["bus,Bus line 1,,(800) 555-0301,\r\n"], []),
+            (["show", "--format=json", "bus"], 0, ['"name": "Bus line 1"'], []),
+            (["--in", "tours", "search", "walk", "--format", "csv", "a"], 0,
+             ["tours,Walk A,Nowhere,,\r\n"], []),
+            # Arguments are data: their control bytes and bytes that are not UTF-8 escaped.
+            (["show", "\x1b]0;owned\x07\x1b[2J"], 2, [],
+             ['no listing is named "\\x1b]0;owned\\x07\\x1b[2J"']),
+            (["show", "\udcff\udcfe"], 2, [], ['no listing is named "\\xff\\xfe"']),
+            (["\x1b[31mred"], 2, [], ['unknown command "\\x1b[31mred"']),
+            # An option that is not understood is a usage error, even beside -h.
+            (["show", "-hot"], 2, [], ['unknown option "-o" in "-hot"']),
+            (["list", "--in", "parks"], 2, [], ["option --in is for search, not for list"]),
+            (["--format", "csv"], 2, [], ["option --format needs the command list, show or "
+                                          "search"]),
             (["search", "main", "st", "--in", "parks"], 0, ["Caf\u00e9 Park", "Quiet Garden"],
              []),
             (["search", "STRA\u00dfE", "--in", "par"], 0, ["Zeta Garden"], []),
             (["search", "nothing-like-this", "--in", "parks"], 1, [], []),
-            (["search"], 2, [], ["--help"]),
-            (["search", "   "], 2, [], []),
+            (["search"], 2, [], ["Run 'kestrova search --help'"]),
+            (["search", "   "], 2, [], ["search needs a word to look for"]),
             (["search", "x", "--in", "nowhere"], 2, [], ['no listing is named "nowhere"']),
             (["search", "hood"], 53, ["NEIGHBORHOODS (neighborhoods)", "Hood 6"],
              ["restaurants not searched: File not found: FOOD.DAT",
               "zoos not searched: Input past end of file: ZOO.DAT"]),
-            (["frobnicate"], 2, [], ["frobnicate"]),
+            (["frobnicate"], 2, [], ['unknown command "frobnicate"']),
+            # Each command's own help.
+            (["show", "--help"], 0, ["Usage: kestrova show [OPTION]... NAME...\n"], []),
+            (["-h", "search"], 0, ["Usage: kestrova search [OPTION]... WORD...\n", "--in NAME"],
+             []),
+            (["list", "-h"], 0, ["Usage: kestrova list [OPTION]...\n", "--format FORMAT"], []),
+            (["check", "--help"], 0, ["Usage: kestrova check [OPTION]... [DIR]\n"], []),
         ]
         for args, status, out_texts, err_texts in table:
             with self.subTest(args=args):
@@ -154,7 +179,7 @@ class CommandLineTest(unittest.TestCase):
                     self.assertIn(text, out)
                 for text in err_texts:
                     self.assertIn(text, err)
-                self.assertNotIn("\x1b", out)
+                self.assertNotIn("\x1b", out + err)
                 # Only a search that could not read some listings prints what it found.
                 if status != 0 and not (args[0] == "search" and status > 2):
                     self.assertEqual(out, "")
@@ -209,7 +234,7 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(rows[0], ["name", "title", "records", "aliases"])
         self.assertEqual(rows[14], ["airlines", "AIRPORTS", "21", "airports transportation"])
 
-        code, out, _ = self.kestrova_run("list", "--format", "json")
+        code, out, _ = self.kestrova_run("--format", "json", "list")
         self.assertEqual(code, 0)
         listed = json.loads(out)
         self.assertEqual([entry["name"] for entry in listed], NAMES)
@@ -218,6 +243,55 @@ class CommandLineTest(unittest.TestCase):
 
         code, out, _ = self.kestrova_run("--list-formats", data=False)
         self.assertEqual((code, out), (0, "text\ncsv\njson\n"))
+
+    def test_a_data_directory_that_cannot_be_used_stops_every_command(self):
+        missing = os.path.join(self.work, "missing")
+        a_file = os.path.join(self.data, "BUS.DAT")
+        for args in (["list"], ["show", "bus"], ["search", "bus"], ["check"], []):
+            for directory, reason in ((missing, "No such file or directory"),
+                                      (a_file, "Not a directory")):
+                with self.subTest(args=args, directory=directory):
+                    code, out, err = self.kestrova_run(*args, "--data", directory, data=False)
+                    self.assertEqual((code, out), (2, ""), err)
+                    self.assertEqual(err, 'kestrova: cannot use the data directory "%s": %s\n'
+                                     % (directory, reason))
+
+    def test_a_failed_write_is_reported_and_a_closed_pipe_is_not(self):
+        velcheck = [self.velcheck]
+        kestrova = [self.kestrova]
+        runs = [
+            (kestrova, ["list"]), (kestrova, ["show", "bus"]),
+            (kestrova, ["search", "bus", "--in", "bus"]), (kestrova, ["check", self.data]),
+            (kestrova, ["--help"]), (kestrova, ["show", "-h"]), (kestrova, ["--version"]),
+            (kestrova, ["--list-formats"]),
+            (velcheck, [self.data]), (velcheck, ["--help"]), (velcheck, ["-V"]),
+        ]
+        for program, args in runs:
+            name = os.path.basename(program[0])
+            with self.subTest(program=name, args=args), open("/dev/full", "w") as full:
+                result = subprocess.run(program + args + (["--data", self.data]
+                                                          if program is kestrova else []),
+                                        cwd=self.elsewhere, stdin=subprocess.DEVNULL,
+                                        stdout=full, stderr=subprocess.PIPE, text=True,
+                                        timeout=kt.TIMEOUT)
+                self.assertEqual((result.returncode, result.stderr),
+                                 (2, "%s: write error: No space left on device\n" % name))
+
+        # A reader that has gone: the default SIGPIPE ends the program, an ignored one ends it
+        # with the status of a failed write; neither says a word.
+        for ignored, status in ((False, -signal.SIGPIPE), (True, 2)):
+            with self.subTest(sigpipe_ignored=ignored):
+                reader, writer = os.pipe()
+                os.close(reader)
+                preexec = (lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)) if ignored \
+                    else None
+                try:
+                    result = subprocess.run([self.kestrova, "show", "bus", "--data", self.data],
+                                            stdout=writer, stderr=subprocess.PIPE,
+                                            preexec_fn=preexec, timeout=kt.TIMEOUT)
+                finally:
+                    os.close(writer)
+                self.assertEqual((result.returncode, result.stderr), (status, b""))
 
     def test_text_is_aligned_and_fits_80_columns(self):
         code, out, _ = self.kestrova_run("show", "parks", "stores", "neighborhoods", "bus")
@@ -282,27 +356,38 @@ class CommandLineTest(unittest.TestCase):
         code, out, _ = self.kestrova_run("--help", data=False)
         self.assertEqual(code, 0)
         for text in ("list", "show NAME", "search WORD", "check [DIR]", "--format", "--in",
-                     "--data DIR", "--help", "--version"):
+                     "--data DIR", "-h, --help", "-V, --version", "--list-formats"):
             self.assertIn(text, out)
         self.assertTrue(all(len(line) <= 80 for line in out.split("\n")
                             if not line.startswith("The guide's folder: ")), out)
         self.assertIn("The guide's folder: %s\n" % os.path.realpath(kt.guide_dir()), out)
-        self.assertEqual(self.kestrova_run("--version", data=False), (0, "kestrova %s\n" % version,
-                                                                      ""))
-        self.assertEqual(self.run_program(self.velcheck, "--version", data=False),
-                         (0, "velcheck %s\n" % version, ""))
+        for flag in ("--version", "-V"):
+            self.assertEqual(self.kestrova_run(flag, data=False),
+                             (0, "kestrova %s\n" % version, ""))
+            self.assertEqual(self.run_program(self.velcheck, flag, data=False),
+                             (0, "velcheck %s\n" % version, ""))
         code, out, _ = self.run_program(self.velcheck, "--help", data=False)
         self.assertEqual(code, 0)
-        self.assertIn("Usage: velcheck [DIR]", out)
+        self.assertIn("Usage: velcheck [OPTION]... [DIR]", out)
         code, _, err = self.run_program(self.velcheck, "one", "two", data=False)
         self.assertEqual(code, 2, err)
+        self.assertIn('unexpected argument "two"', err)
+        # One program file: velcheck is a relative link to kestrova.
+        self.assertEqual(os.readlink(os.path.join(kt.build_dir(), "bin", "velcheck")), "kestrova")
 
     def test_check_is_the_checker(self):
         checked = self.run_program(self.velcheck, self.data, data=False)
         self.assertEqual(checked[0], 1)
         self.assertIn("would fail", checked[1])
+        self.assertTrue(checked[1].startswith("Data files in %s\n\n" % self.data), checked[1])
         self.assertEqual(self.kestrova_run("check", self.data, data=False), checked)
         self.assertEqual(self.kestrova_run("check"), checked)
+        # Without a folder, both check the current directory, and say so.
+        here = self.run_program(self.velcheck, data=False, cwd=self.data)
+        self.assertTrue(here[1].startswith("Data files in %s (the current directory)\n\n"
+                                           % self.data), here[1])
+        self.assertEqual(here[1].split("\n", 1)[1], checked[1].split("\n", 1)[1])
+        self.assertEqual(self.kestrova_run("check", data=False, cwd=self.data), here)
 
     def test_default_data_is_the_guides_own(self):
         # The launcher of the build reads the build's guide folder, from any directory.
