@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "apps/cli/export_format.hpp"
+#include "apps/cli/guide_start.hpp"
 #include "apps/cli/standard_output.hpp"
 #include "kestrova_version.hpp"
 #include "listings/check_report.hpp"
@@ -217,28 +218,8 @@ int checkCommand(const CommandLine& line) {
     return checkDataDirectory(kestrovaName, ".", true);
 }
 
-// The status of a launcher that could not start the guide.
-constexpr int guideNotStarted = 1;
-
-// Starts the guide in the data directory, in place of this program. The guide hands over
-// between its two programs in its current directory, so a data directory other than the
-// guide's own needs them there too.
 int startCommand(const CommandLine& line) {
-    const std::string guide = guideDirectory();
-    const std::string data = dataDirectory(line);
-    const std::string program = data == guide
-                                    ? std::string("./vela")
-                                    : (std::filesystem::absolute(guide) / "vela").string();
-    if (::chdir(data.c_str()) != 0) {
-        std::fprintf(stderr, "kestrova: cannot change to %s: %s\n", shownArgument(data).c_str(),
-                     std::strerror(errno));
-        return guideNotStarted;
-    }
-    std::vector<char*> arguments{const_cast<char*>(program.c_str()), nullptr};
-    ::execv(program.c_str(), arguments.data());
-    std::fprintf(stderr, "kestrova: cannot start %s: %s\n", shownArgument(program).c_str(),
-                 std::strerror(errno));
-    return guideNotStarted;
+    return startGuide(guideDirectory(), dataDirectory(line));
 }
 
 int velcheckCommand(const CommandLine& line) {

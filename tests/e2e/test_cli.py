@@ -1,7 +1,7 @@
 """The launcher's commands and the checker's command line: one table of command lines over a
 small fixture data folder, each with the exit status it must end with and what it must print,
 plus the formats read back (CSV with the csv module, JSON with the json module), the data
-directory's errors and write errors."""
+directory's errors, write errors, and the guide started on a data folder of its own."""
 
 import csv
 import io
@@ -13,11 +13,14 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import kestrova_tmux as kt  # noqa: E402
+from test_main_menu import answer, wait_main_menu  # noqa: E402
+from test_museum import MUSEUM_BANNER, MUSEUM_PAGES  # noqa: E402
 
 NAMES = ["restaurants", "museums", "parks", "hotels", "nightclubs", "tours", "stores",
          "neighborhoods", "arenas", "landmarks", "zoos", "broadway", "off-broadway",
@@ -402,6 +405,67 @@ class CommandLineTest(unittest.TestCase):
                                         data=False)
         self.assertEqual(code, 0)
         self.assertIn("Bus line 5", out)
+
+
+class GuideOnADataFolderTest(kt.SessionTest):
+
+    def test_museums_run_on_a_folder_that_stays_as_it_was(self):
+        # The shipped data files and, beside them, programs of the folder's own that must
+        # never run: they would leave a mark.
+        data = self.make_dir()
+        guide = kt.guide_dir()
+        for name in os.listdir(guide):
+            if name.endswith(".DAT"):
+                shutil.copy2(os.path.join(guide, name), data)
+        mark = os.path.join(self.make_dir(), "ran")
+        for name in ("VELB", "vela.exe"):
+            with open(os.path.join(data, name), "w") as f:
+                f.write("#!/bin/sh\ntouch %s\n" % mark)
+            os.chmod(os.path.join(data, name), 0o755)
+
+        def state():
+            return {name: (os.lstat(os.path.join(data, name)).st_mtime_ns,
+                           os.lstat(os.path.join(data, name)).st_size)
+                    for name in sorted(os.listdir(data))}
+        before = state()
+
+        kestrova = kt.program(os.path.join(kt.build_dir(), "bin", "kestrova"))
+        session = self.start([kestrova, "--data", data], cwd=self.make_dir())
+        wait_main_menu(session)
+        # The guide runs in a private folder of links to its programs and the folder's data.
+        folder = os.readlink("/proc/%d/cwd" % session.pid)
+        self.assertNotEqual(os.path.realpath(folder), os.path.realpath(data))
+        entries = sorted(os.listdir(folder))
+        self.assertEqual(entries, sorted(["vela", "velb"] +
+                                         [n for n in before if n.endswith(".DAT")]))
+        self.assertTrue(all(os.path.islink(os.path.join(folder, n)) for n in entries))
+
+        answer(session, "3")
+        for page, count in enumerate(MUSEUM_PAGES, 1):
+            first = 1 + 4 * (page - 1)
+            session.wait_for(lambda s: s.text(2, 10, len(MUSEUM_BANNER)) == MUSEUM_BANNER and
+                             s.text(6).strip() != "" and
+                             s.contains("Press any key to continue . . ."),
+                             "museum page %d (records from %d)" % (page, first))
+            self.assertEqual(os.path.realpath(session.executable()),
+                             os.path.realpath(os.path.join(guide, "velb")))
+            screen = session.screen()
+            session.type("x")
+            session.wait_for(lambda s, before=screen: not s.same_picture(before),
+                             "the page after page %d" % page, settle=False)
+        wait_main_menu(session)
+        answer(session, "14")
+        session.wait_for_text("EXIT MENU", row=10)
+        answer(session, "1")
+        self.assert_ended(session, 0)
+
+        # Once the guide has ended its folder goes; the data folder is as it was.
+        deadline = time.monotonic() + kt.TIMEOUT
+        while os.path.exists(folder) and time.monotonic() < deadline:
+            time.sleep(kt.POLL)
+        self.assertFalse(os.path.exists(folder), folder)
+        self.assertEqual(state(), before)
+        self.assertFalse(os.path.exists(mark))
 
 
 if __name__ == "__main__":
