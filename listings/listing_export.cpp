@@ -1,6 +1,7 @@
 // loadListing and the word search. The load is the listing engine's own (loadRecords on a
 // channel table of its own), so the field rules, the channel checks and every failure are the
-// guide's; only the file that failed is noted on the way.
+// guide's; only the file that failed is noted on the way. The search matches each word looked
+// for at the start of a word of a field, never inside one.
 #include "listings/listing_export.hpp"
 
 #include <algorithm>
@@ -15,12 +16,28 @@
 namespace kestrova {
 namespace {
 
+bool isWordByte(char c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           byte >= 0x80;
+}
+
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string lowerAscii(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return lowerAscii(c); });
-    return lower;
+// Whether the phrase's words start the field's words from `first` on, one for one.
+bool phraseAt(const std::vector<std::string>& field, std::size_t first,
+              const std::vector<std::string>& phrase) {
+    if (field.size() - first < phrase.size()) return false;
+    for (std::size_t k = 0; k < phrase.size(); ++k)
+        if (!field[first + k].starts_with(phrase[k])) return false;
+    return true;
+}
+
+bool holdsPhrase(const std::vector<std::string>& field, const std::vector<std::string>& phrase) {
+    if (phrase.empty()) return true;
+    for (std::size_t first = 0; first < field.size(); ++first)
+        if (phraseAt(field, first, phrase)) return true;
+    return false;
 }
 
 }  // namespace
@@ -49,15 +66,30 @@ std::string glyphsAsUtf8(std::string_view bytes) {
     return text;
 }
 
-bool holdsAllWords(const ListingRecord& record, std::span<const std::string> words) {
-    const std::array<std::string, 3> fields{lowerAscii(glyphsAsUtf8(record.name)),
-                                            lowerAscii(glyphsAsUtf8(record.address)),
-                                            lowerAscii(glyphsAsUtf8(record.note))};
-    return std::all_of(words.begin(), words.end(), [&](const std::string& word) {
-        const std::string wanted = lowerAscii(word);
-        return std::any_of(fields.begin(), fields.end(), [&](const std::string& field) {
-            return field.find(wanted) != std::string::npos;
-        });
+std::vector<std::string> searchWords(std::string_view utf8) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : utf8) {
+        if (isWordByte(c)) {
+            word += lowerAscii(c);
+        } else if (!word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+bool holdsEveryPhrase(const ListingRecord& record,
+                      std::span<const std::vector<std::string>> phrases) {
+    const std::array<std::vector<std::string>, 3> fields{searchWords(glyphsAsUtf8(record.name)),
+                                                         searchWords(glyphsAsUtf8(record.address)),
+                                                         searchWords(glyphsAsUtf8(record.note))};
+    return std::all_of(phrases.begin(), phrases.end(), [&](const std::vector<std::string>& phrase) {
+        return std::any_of(
+            fields.begin(), fields.end(),
+            [&](const std::vector<std::string>& field) { return holdsPhrase(field, phrase); });
     });
 }
 

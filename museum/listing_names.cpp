@@ -1,22 +1,66 @@
-// listingsNamed: an exact name first, then every name the given text begins, letter case aside.
+// matchListingName: a name or word in full, then a prefix of the names, then of the words.
 #include "museum/listing_names.hpp"
 
 #include <algorithm>
 #include <string>
 
 namespace kestrova {
+namespace {
 
-std::vector<const NamedListing*> listingsNamed(std::string_view given) {
-    std::string wanted(given);
-    std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](char c) {
+std::string lowerAscii(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     });
+    return lower;
+}
+
+bool holdsWord(const NamedListing& named, std::string_view word) {
+    for (std::size_t k = 0; !wordAt(named.guideWords, k).empty(); ++k)
+        if (wordAt(named.guideWords, k) == word) return true;
+    return false;
+}
+
+// Every listing that holds the guide word.
+std::vector<const NamedListing*> holdingWord(std::string_view word) {
     std::vector<const NamedListing*> found;
-    for (const NamedListing& named : namedListings) {
-        if (named.name == wanted) return {&named};
-        if (!wanted.empty() && named.name.starts_with(wanted)) found.push_back(&named);
-    }
+    for (const NamedListing& named : namedListings)
+        if (holdsWord(named, word)) found.push_back(&named);
     return found;
+}
+
+}  // namespace
+
+NameMatch matchListingName(std::string_view given) {
+    const std::string wanted = lowerAscii(given);
+    if (wanted.empty()) return {};
+    for (const NamedListing& named : namedListings)
+        if (named.name == wanted) return {{&named}, {}};
+    if (std::vector<const NamedListing*> found = holdingWord(wanted); !found.empty())
+        return {std::move(found), {}};
+
+    NameMatch byName;
+    for (const NamedListing& named : namedListings)
+        if (named.name.starts_with(wanted)) {
+            byName.listings.push_back(&named);
+            byName.candidates.push_back(named.name);
+        }
+    if (byName.listings.size() == 1) return {std::move(byName.listings), {}};
+    if (!byName.listings.empty()) return {{}, std::move(byName.candidates)};
+
+    // The words begun, each once, and the listings they name together.
+    std::vector<std::string_view> words;
+    for (const NamedListing& named : namedListings)
+        for (std::size_t k = 0; !wordAt(named.guideWords, k).empty(); ++k)
+            if (const std::string_view word = wordAt(named.guideWords, k);
+                word.starts_with(wanted) &&
+                std::find(words.begin(), words.end(), word) == words.end())
+                words.push_back(word);
+    if (words.empty()) return {};
+    const std::vector<const NamedListing*> first = holdingWord(words.front());
+    for (std::string_view word : words)
+        if (holdingWord(word) != first) return {{}, std::move(words)};
+    return {first, {}};
 }
 
 }  // namespace kestrova

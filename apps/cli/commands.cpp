@@ -1,11 +1,12 @@
-// runKestrova and runVelcheck. The data files are looked up in the current directory, as the
-// guide looks them up, so every command that reads them first enters the data directory.
+// The tables of kestrova's and velcheck's command lines and what each command does. The data
+// files are looked up in the current directory, as the guide looks them up, so every command
+// that reads them first enters the data directory.
 #include "apps/cli/commands.hpp"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "apps/cli/export_format.hpp"
+#include "apps/cli/guide_start.hpp"
+#include "apps/cli/standard_output.hpp"
 #include "kestrova_version.hpp"
 #include "listings/check_report.hpp"
 #include "listings/listing_checker.hpp"
@@ -33,62 +36,86 @@ namespace {
 constexpr int success = 0;
 constexpr int nothingFound = 1;
 constexpr int usageError = 2;
-constexpr int guideNotStarted = 1;
 // Of the data checker.
 constexpr int checkClean = 0;
 constexpr int checkProblems = 1;
 constexpr int checkUnreadableDirectory = 2;
 
-void write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+constexpr std::string_view kestrovaName = "kestrova";
 
-std::string allNames() {
-    std::string names;
-    for (const NamedListing& named : namedListings) {
-        if (!names.empty()) names += ", ";
-        names += named.name;
-    }
+std::vector<std::string_view> formatNames() {
+    std::vector<std::string_view> names;
+    for (const OutputFormat& format : outputFormats) names.push_back(format.name);
     return names;
 }
 
-int reportUsageError(std::string_view program, const std::string& what) {
-    std::fprintf(stderr, "%.*s: %s\nRun '%.*s --help' for the usage.\n",
-                 static_cast<int>(program.size()), program.data(), what.c_str(),
-                 static_cast<int>(program.size()), program.data());
-    return usageError;
+const OutputFormat& formatOf(const CommandLine& line) {
+    return *outputFormatNamed(line.valueOr(OptionKey::Format, outputFormats.front().name));
+}
+
+std::string joined(std::span<const std::string_view> names) {
+    std::string text;
+    for (std::string_view name : names) text += (text.empty() ? "" : ", ") + std::string(name);
+    return text;
+}
+
+std::string allNames() {
+    std::vector<std::string_view> names;
+    for (const NamedListing& named : namedListings) names.push_back(named.name);
+    return joined(names);
+}
+
+void reportUsageError(std::string_view program, std::string_view command, const std::string& what) {
+    const std::string help =
+        std::string(program) + (command.empty() ? "" : " " + std::string(command)) + " --help";
+    std::fprintf(stderr, "%.*s: %s\nRun '%s' for the usage.\n", static_cast<int>(program.size()),
+                 program.data(), what.c_str(), help.c_str());
 }
 
 // The listings the names stand for, each once, in the order first named; nothing after an
 // unknown or ambiguous name, which is reported.
-std::optional<std::vector<const NamedListing*>> resolveNames(
-    const std::vector<std::string>& names) {
+std::optional<std::vector<const NamedListing*>> resolveNames(std::span<const std::string> names) {
     std::vector<const NamedListing*> listings;
     for (const std::string& name : names) {
-        const std::vector<const NamedListing*> found = listingsNamed(name);
-        if (found.size() != 1) {
+        const NameMatch match = matchListingName(name);
+        if (match.listings.empty()) {
             std::string what;
-            if (found.empty()) {
-                what = "no listing is named \"" + name + "\"";
-            } else {
-                what = "\"" + name + "\" names more than one listing:";
-                for (const NamedListing* named : found)
-                    what +=
-                        std::string(named == found.front() ? " " : ", ") + std::string(named->name);
-            }
+            if (match.candidates.empty()) what = "no listing is named " + shownArgument(name);
+            else
+                what = shownArgument(name) +
+                       " names more than one listing: " + joined(match.candidates);
             std::fprintf(stderr, "kestrova: %s\nThe listings are: %s\n", what.c_str(),
                          allNames().c_str());
             return std::nullopt;
         }
-        if (std::find(listings.begin(), listings.end(), found.front()) == listings.end())
-            listings.push_back(found.front());
+        for (const NamedListing* listing : match.listings)
+            if (std::find(listings.begin(), listings.end(), listing) == listings.end())
+                listings.push_back(listing);
     }
     return listings;
 }
 
-bool enterDataDirectory(const std::string& directory) {
-    if (chdir(directory.c_str()) == 0) return true;
-    std::fprintf(stderr, "kestrova: cannot use the data directory %s: %s\n", directory.c_str(),
-                 std::strerror(errno));
+// Whether the directory can be the data directory: it exists and is a directory. Says why not.
+bool usableDataDirectory(const std::string& directory) {
+    struct stat status {};
+    int error = 0;
+    if (::stat(directory.c_str(), &status) != 0) error = errno;
+    else if (!S_ISDIR(status.st_mode)) error = ENOTDIR;
+    if (error == 0) return true;
+    std::fprintf(stderr, "kestrova: cannot use the data directory %s: %s\n",
+                 shownArgument(directory).c_str(), std::strerror(error));
     return false;
+}
+
+bool enterDataDirectory(const std::string& directory) {
+    if (::chdir(directory.c_str()) == 0) return true;
+    std::fprintf(stderr, "kestrova: cannot use the data directory %s: %s\n",
+                 shownArgument(directory).c_str(), std::strerror(errno));
+    return false;
+}
+
+std::string dataDirectory(const CommandLine& line) {
+    return line.valueOr(OptionKey::Data, guideDirectory());
 }
 
 // The guide's message with the data file's name, as the guide would stop with it.
@@ -100,24 +127,14 @@ void reportLoadFailure(const NamedListing& listing, const LoadFailure& failure,
                  failure.file.c_str());
 }
 
-int listCommand() {
-    std::string text;
-    for (const NamedListing& named : namedListings) {
-        char line[128];
-        const std::string title(listingTitle(*named.def));
-        std::snprintf(line, sizeof line, "%-14s %-22s %3d\n", std::string(named.name).c_str(),
-                      title.c_str(), named.def->recordCount);
-        text += line;
-    }
-    write(text);
-    return success;
+int listCommand(const CommandLine& line) {
+    return endWithOutput(kestrovaName, formatOf(line).listings(namedListings), success);
 }
 
-int showCommand(const std::vector<std::string>& names, ExportFormat format,
-                const std::string& dataDirectory) {
-    const auto listings = resolveNames(names);
+int showCommand(const CommandLine& line) {
+    const auto listings = resolveNames(line.operands);
     if (!listings) return usageError;
-    if (!enterDataDirectory(dataDirectory)) return usageError;
+    if (!enterDataDirectory(dataDirectory(line))) return usageError;
     PosixFileSystem files;
     std::vector<ListingRecords> shown;
     for (const NamedListing* listing : *listings) {
@@ -128,37 +145,28 @@ int showCommand(const std::vector<std::string>& names, ExportFormat format,
         }
         shown.push_back({listing, std::move(std::get<std::vector<ListingRecord>>(loaded))});
     }
-    write(formatRecords(format, shown));
-    return success;
+    return endWithOutput(kestrovaName, formatOf(line).records(shown), success);
 }
 
-// The words of the arguments: each argument split at its blanks.
-std::vector<std::string> searchWords(const std::vector<std::string>& arguments) {
-    std::vector<std::string> words;
-    for (const std::string& argument : arguments) {
-        std::size_t start = 0;
-        while ((start = argument.find_first_not_of(" \t", start)) != std::string::npos) {
-            const std::size_t end = argument.find_first_of(" \t", start);
-            words.push_back(argument.substr(start, end - start));
-            start = end;
-        }
+int searchCommand(const CommandLine& line) {
+    std::vector<std::vector<std::string>> phrases;
+    for (const std::string& argument : line.operands)
+        if (std::vector<std::string> words = searchWords(argument); !words.empty())
+            phrases.push_back(std::move(words));
+    if (phrases.empty()) {
+        reportUsageError(kestrovaName, "search", "search needs a word to look for");
+        return usageError;
     }
-    return words;
-}
-
-int searchCommand(const std::vector<std::string>& arguments, const std::string& in,
-                  ExportFormat format, const std::string& dataDirectory) {
-    const std::vector<std::string> words = searchWords(arguments);
-    if (words.empty()) return reportUsageError("kestrova", "search needs a word to look for");
     std::vector<const NamedListing*> listings;
-    if (in.empty()) {
+    if (!line.has(OptionKey::In)) {
         for (const NamedListing& named : namedListings) listings.push_back(&named);
     } else {
-        const auto named = resolveNames({in});
+        const std::string in = line.valueOr(OptionKey::In, "");
+        const auto named = resolveNames(std::span(&in, 1));
         if (!named) return usageError;
         listings = *named;
     }
-    if (!enterDataDirectory(dataDirectory)) return usageError;
+    if (!enterDataDirectory(dataDirectory(line))) return usageError;
 
     PosixFileSystem files;
     std::vector<ListingRecords> found;
@@ -172,90 +180,204 @@ int searchCommand(const std::vector<std::string>& arguments, const std::string& 
         }
         ListingRecords hits{listing, {}};
         for (ListingRecord& record : std::get<std::vector<ListingRecord>>(loaded))
-            if (holdsAllWords(record, words)) hits.records.push_back(std::move(record));
+            if (holdsEveryPhrase(record, phrases)) hits.records.push_back(std::move(record));
         if (!hits.records.empty()) found.push_back(std::move(hits));
     }
-    write(formatRecords(format, found));
-    if (firstFailure != 0) return firstFailure;
-    return found.empty() ? nothingFound : success;
+    const int status = firstFailure != 0 ? firstFailure : found.empty() ? nothingFound : success;
+    return endWithOutput(kestrovaName, formatOf(line).records(found), status);
 }
 
-// Starts the guide in the data directory, in place of this program. The guide hands over
-// between its two programs in its current directory, so a data directory other than the
-// guide's own needs them there too.
-int startGuide(const std::string& guide, const std::string& dataDirectory) {
-    const std::string program = dataDirectory == guide
-                                    ? std::string("./vela")
-                                    : (std::filesystem::absolute(guide) / "vela").string();
-    if (chdir(dataDirectory.c_str()) != 0) {
-        std::fprintf(stderr, "kestrova: cannot change to %s: %s\n", dataDirectory.c_str(),
-                     std::strerror(errno));
-        return guideNotStarted;
+// The data checker on a directory; `defaulted` when no one named it.
+int checkDataDirectory(std::string_view program, const std::string& directory, bool defaulted) {
+    // The guide looks its data files up in the current directory, so the checker reads them
+    // from there too.
+    DIR* entries = ::opendir(directory.c_str());
+    if (entries == nullptr || ::chdir(directory.c_str()) != 0) {
+        std::fprintf(stderr, "%.*s: cannot read the directory %s: %s\n",
+                     static_cast<int>(program.size()), program.data(),
+                     shownArgument(directory).c_str(), std::strerror(errno));
+        if (entries != nullptr) ::closedir(entries);
+        return checkUnreadableDirectory;
     }
-    std::vector<char*> arguments{const_cast<char*>(program.c_str()), nullptr};
-    execv(program.c_str(), arguments.data());
-    std::fprintf(stderr, "kestrova: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
-    return guideNotStarted;
+    ::closedir(entries);
+
+    PosixFileSystem files;
+    const CheckReport report = checkListings(files, allListings);
+    const std::string heading = "Data files in " + escapedText(files.currentDirectory()) +
+                                (defaulted ? " (the current directory)" : "") + "\n\n";
+    return endWithOutput(program, heading + formatReport(report),
+                         report.clean() ? checkClean : checkProblems);
 }
 
-std::string kestrovaUsage(const std::string& guide) {
-    return "Usage: kestrova [--data DIR] [COMMAND]\n"
-           "A text-mode visitor's guide to New York City.\n"
-           "\n"
-           "  kestrova                  start the guide\n"
-           "  list                      every listing: its name, title and number of records\n"
-           "  show NAME...              the records of listings (a unique prefix will do)\n"
-           "  search WORD...            the records with every word in name, address or note\n"
-           "  check [DIR]               check the data files, as velcheck does\n"
-           "  --format text|csv|json    how show and search write the records (default text)\n"
-           "  --in NAME                 search this listing only\n"
-           "  --data DIR                the data directory (default: the guide's folder)\n"
-           "  --help                    print this help and end\n"
-           "  --version                 print the version and end\n"
-           "\n"
-           "search ends with 0 when it finds a record, 1 when it finds none, 2 for a usage\n"
-           "error; a listing the guide would stop on ends a command with the guide's error\n"
-           "number. See kestrova(1).\n"
-           "The guide's folder: " +
-           guide + "\n";
+// Without a folder, both checkers check the current directory, as the guide itself reads its
+// data from the directory it runs in; kestrova's --data names another.
+int checkCommand(const CommandLine& line) {
+    if (!line.operands.empty()) return checkDataDirectory(kestrovaName, line.operands[0], false);
+    if (line.has(OptionKey::Data))
+        return checkDataDirectory(kestrovaName, line.valueOr(OptionKey::Data, ""), false);
+    return checkDataDirectory(kestrovaName, ".", true);
 }
 
-const char* velcheckUsage =
-    "Usage: velcheck [DIR]\n"
-    "Reads the data files of every listing in DIR (default: the current directory) as the\n"
-    "guide reads them, and reports whether each listing would run and every problem found.\n"
-    "\n"
-    "  --help       print this help and end\n"
-    "  --version    print the version and end\n"
-    "\n"
-    "Ends with 0 when nothing is wrong, 1 when a problem is found, 2 when the directory cannot\n"
-    "be read or for a usage error. See velcheck(1).\n";
-
-// Parses the command line; help and the version are printed here. Returns the status to end
-// with when parsing ends the program.
-std::optional<int> parse(CLI::App& app, int argc, char** argv, const std::string& usage) {
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        write(usage);
-        return success;
-    } catch (const CLI::CallForAllHelp&) {
-        write(usage);
-        return success;
-    } catch (const CLI::CallForVersion& version) {
-        write(std::string(version.what()) + "\n");
-        return success;
-    } catch (const CLI::ParseError& error) {
-        return reportUsageError(app.get_name(), error.what());
-    }
-    return std::nullopt;
+int startCommand(const CommandLine& line) {
+    return startGuide(guideDirectory(), dataDirectory(line));
 }
+
+int velcheckCommand(const CommandLine& line) {
+    if (line.operands.empty()) return checkDataDirectory(velcheckProgram.name, ".", true);
+    return checkDataDirectory(velcheckProgram.name, line.operands[0], false);
+}
+
+constexpr OptionDef kestrovaOptions[] = {
+    {.key = OptionKey::Data,
+     .longName = "data",
+     .valueName = "DIR",
+     .help = "the data directory (default: the guide's folder)"},
+    {.key = OptionKey::Format,
+     .longName = "format",
+     .valueName = "FORMAT",
+     .help = "the output form",
+     .commands = {"list", "show", "search"},
+     .choices = formatNames},
+    {.key = OptionKey::In,
+     .longName = "in",
+     .valueName = "NAME",
+     .help = "search this listing only",
+     .commands = {"search"}},
+    {.key = OptionKey::Help,
+     .longName = "help",
+     .shortName = 'h',
+     .help = "print the help (of the command given) and end"},
+    {.key = OptionKey::Version,
+     .longName = "version",
+     .shortName = 'V',
+     .help = "print the version and end",
+     .inCommandHelp = false},
+    {.key = OptionKey::ListFormats,
+     .longName = "list-formats",
+     .help = "print the output forms, one a line, and end",
+     .inCommandHelp = false},
+};
+
+constexpr CommandDef kestrovaCommands[] = {
+    {.name = "list",
+     .summary = "every listing: its name, title, records and aliases",
+     .description =
+         "Prints every listing of the guide, one a line: its name, its title as the guide\n"
+         "shows it, its number of records and its aliases, the guide's own words for it\n"
+         "(airports; theaters for both theatre listings), which name it too. The text form\n"
+         "separates its columns by tabs: kestrova list | column -t -s $'\\t'",
+     .run = listCommand},
+    {.name = "show",
+     .operandName = "NAME",
+     .minOperands = 1,
+     .maxOperands = manyOperands,
+     .summary = "the records of listings (a unique prefix will do)",
+     .description =
+         "Prints the records of the named listings, in the guide's order. A NAME is a\n"
+         "listing's name or alias (see list), or the start of one that names one listing\n"
+         "only: kestrova show hot, kestrova show theaters.",
+     .run = showCommand},
+    {.name = "search",
+     .operandName = "WORD",
+     .minOperands = 1,
+     .maxOperands = manyOperands,
+     .summary = "the records with every WORD in name, address or note",
+     .description =
+         "Prints every record whose name, address or note holds each argument. A word\n"
+         "matches at the start of a word (a run of letters and digits), without regard to\n"
+         "case; an argument of several words (\"pier 17\") matches them in a row, in one\n"
+         "field. Ends with 0 when a record is found, 1 when none is.",
+     .run = searchCommand},
+    {.name = "check",
+     .operandName = "DIR",
+     .maxOperands = 1,
+     .summary = "check the data files, as velcheck does",
+     .description =
+         "Reads the data files of every listing in DIR (default: the --data directory,\n"
+         "else the current directory) as the guide reads them, and reports whether each\n"
+         "listing would run and every problem found. Ends with 0 when nothing is wrong,\n"
+         "1 when a problem is found, 2 when the directory cannot be read.",
+     .run = checkCommand},
+};
+
+constexpr OptionDef velcheckOptions[] = {
+    {.key = OptionKey::Help,
+     .longName = "help",
+     .shortName = 'h',
+     .help = "print this help and end"},
+    {.key = OptionKey::Version,
+     .longName = "version",
+     .shortName = 'V',
+     .help = "print the version and end"},
+};
 
 std::string versionLine(std::string_view program) {
-    return std::string(program) + " " + std::string(versionNumber);
+    return std::string(program) + " " + std::string(versionNumber) + "\n";
+}
+
+// Parses the arguments and runs what they ask for: a usage error, the help, the version, the
+// formats, or the command.
+int run(const ProgramDef& program, std::span<const std::string> arguments,
+        std::string (*helpAfter)()) {
+    const auto parsed = parseCommandLine(program, arguments);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        reportUsageError(program.name, error->command ? error->command->name : "", error->message);
+        return usageError;
+    }
+    const CommandLine& line = std::get<CommandLine>(parsed);
+    if (line.has(OptionKey::Help)) {
+        std::string help = helpText(program, *line.command);
+        if (line.command == &program.itself && helpAfter != nullptr) help += helpAfter();
+        return endWithOutput(program.name, help, success);
+    }
+    if (line.has(OptionKey::Version))
+        return endWithOutput(program.name, versionLine(program.name), success);
+    if (line.has(OptionKey::ListFormats)) {
+        std::string names;
+        for (std::string_view name : formatNames()) names += std::string(name) + "\n";
+        return endWithOutput(program.name, names, success);
+    }
+    if (line.has(OptionKey::Data) && !usableDataDirectory(line.valueOr(OptionKey::Data, "")))
+        return usageError;
+    return line.command->run(line);
+}
+
+std::string guideFolderLine() {
+    return "The guide's folder: " + escapedText(guideDirectory()) + "\n";
 }
 
 }  // namespace
+
+const ProgramDef kestrovaProgram{
+    .name = kestrovaName,
+    .purpose = "A text-mode visitor's guide to New York City.",
+    .commands = kestrovaCommands,
+    .itself = {.description =
+                   "Without a command, starts the guide: on the data of --data DIR, if given.",
+               .run = startCommand},
+    .options = kestrovaOptions,
+    .epilogue =
+        "Exit status: 0 on success; 1 when search finds nothing, check finds a problem or\n"
+        "the guide cannot start; 2 for a usage error, a data directory that cannot be\n"
+        "used or a failed write; a listing the guide would stop on ends show and search\n"
+        "with the guide's error number. See kestrova(1).",
+};
+
+const ProgramDef velcheckProgram{
+    .name = "velcheck",
+    .purpose = "The guide's data checker.",
+    .itself = {.operandName = "DIR",
+               .maxOperands = 1,
+               .description =
+                   "Reads the data files of every listing in DIR (default: the current directory)\n"
+                   "as the guide reads them, and reports whether each listing would run and every\n"
+                   "problem found; the first line names the folder checked.",
+               .run = velcheckCommand},
+    .options = velcheckOptions,
+    .epilogue =
+        "Exit status: 0 when nothing is wrong, 1 when a problem is found, 2 when the\n"
+        "directory cannot be read, for a usage error or a failed write. See velcheck(1).",
+};
 
 std::string guideDirectory() {
     namespace fs = std::filesystem;
@@ -266,74 +388,19 @@ std::string guideDirectory() {
     return (here / KESTROVA_RELATIVE_GUIDE_DIR).lexically_normal().string();
 }
 
-int checkDataDirectory(const std::string& directory, std::string_view program) {
-    // The guide looks its data files up in the current directory, so the checker reads them
-    // from there too.
-    DIR* entries = opendir(directory.c_str());
-    if (entries == nullptr || chdir(directory.c_str()) != 0) {
-        std::fprintf(stderr, "%.*s: cannot read the directory %s: %s\n",
-                     static_cast<int>(program.size()), program.data(), directory.c_str(),
-                     std::strerror(errno));
-        if (entries != nullptr) closedir(entries);
-        return checkUnreadableDirectory;
-    }
-    closedir(entries);
-
-    PosixFileSystem files;
-    const CheckReport report = checkListings(files, allListings);
-    write("Data files in " + files.currentDirectory() + "\n\n" + formatReport(report));
-    return report.clean() ? checkClean : checkProblems;
+int runKestrova(std::span<const std::string> arguments) {
+    return run(kestrovaProgram, arguments, guideFolderLine);
 }
 
-int runKestrova(int argc, char** argv) {
-    const std::string guide = guideDirectory();
-    CLI::App app{"A text-mode visitor's guide to New York City", "kestrova"};
-    app.set_version_flag("--version", versionLine("kestrova"));
-    app.require_subcommand(0, 1);
-    std::string dataDirectory;
-    app.add_option("--data", dataDirectory, "the data directory")->type_name("DIR");
-
-    std::string format = "text";
-
-    CLI::App* list = app.add_subcommand("list", "every listing");
-    CLI::App* show = app.add_subcommand("show", "the records of listings");
-    std::vector<std::string> names;
-    show->add_option("NAME", names, "a listing")->required();
-    show->add_option("--format", format, "text, csv or json")
-        ->check(CLI::IsMember({"text", "csv", "json"}));
-    CLI::App* search = app.add_subcommand("search", "the records holding words");
-    std::vector<std::string> words;
-    search->add_option("WORD", words, "a word to look for")->required();
-    std::string in;
-    search->add_option("--in", in, "a listing")->type_name("NAME");
-    search->add_option("--format", format, "text, csv or json")
-        ->check(CLI::IsMember({"text", "csv", "json"}));
-    CLI::App* check = app.add_subcommand("check", "check the data files");
-    std::string checkDirectory;
-    check->add_option("DIR", checkDirectory, "the data directory");
-    for (CLI::App* command : {list, show, search, check}) command->fallthrough();
-
-    if (const std::optional<int> ended = parse(app, argc, argv, kestrovaUsage(guide)))
-        return *ended;
-    const std::string data = dataDirectory.empty() ? guide : dataDirectory;
-    if (list->parsed()) return listCommand();
-    const ExportFormat exportFormat = format == "csv"    ? ExportFormat::Csv
-                                      : format == "json" ? ExportFormat::Json
-                                                         : ExportFormat::Text;
-    if (show->parsed()) return showCommand(names, exportFormat, data);
-    if (search->parsed()) return searchCommand(words, in, exportFormat, data);
-    if (check->parsed())
-        return checkDataDirectory(checkDirectory.empty() ? data : checkDirectory, "kestrova");
-    return startGuide(guide, data);
+int runVelcheck(std::span<const std::string> arguments) {
+    return run(velcheckProgram, arguments, nullptr);
 }
 
-int runVelcheck(int argc, char** argv) {
-    CLI::App app{"The guide's data checker", "velcheck"};
-    app.set_version_flag("--version", versionLine("velcheck"));
-    std::string directory = ".";
-    app.add_option("DIR", directory, "the data directory");
-    if (const std::optional<int> ended = parse(app, argc, argv, velcheckUsage)) return *ended;
-    return checkDataDirectory(directory, "velcheck");
+int runAsStarted(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    const std::string_view started = argc > 0 ? argv[0] : "";
+    const std::string_view name = started.substr(started.find_last_of('/') + 1);
+    return name == velcheckProgram.name ? runVelcheck(arguments) : runKestrova(arguments);
 }
 
 }  // namespace kestrova

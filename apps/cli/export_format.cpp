@@ -1,4 +1,4 @@
-// formatText, formatCsv and formatJson. The layout works on the data bytes, one column each, and
+// The output formats. The text layout of records works on the data bytes, one column each, and
 // turns each finished line into UTF-8 glyphs at the end.
 #include "apps/cli/export_format.hpp"
 
@@ -81,19 +81,9 @@ std::vector<Placed> recordLine(const ListingDef& def, const ListingRecord& recor
 // The JSON key of each role's field, indexed by roleIndex.
 constexpr std::array<std::string_view, fileRoleCount> fieldKeys{"name", "address", "phone", "note"};
 
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
 }  // namespace
 
-std::string formatText(std::span<const ListingRecords> listings) {
+std::string recordsAsText(std::span<const ListingRecords> listings) {
     std::string out;
     for (const ListingRecords& shown : listings) {
         const ListingDef& def = *shown.listing->def;
@@ -113,19 +103,19 @@ std::string formatText(std::span<const ListingRecords> listings) {
     return out;
 }
 
-std::string formatCsv(std::span<const ListingRecords> listings) {
+std::string recordsAsCsv(std::span<const ListingRecords> listings) {
     std::string out = "listing,name,address,phone,note\r\n";
     for (const ListingRecords& shown : listings)
         for (const ListingRecord& record : shown.records) {
-            out += csvField(std::string(shown.listing->name));
+            out += csvCell(std::string(shown.listing->name));
             for (FileRole role : fileRoles)
-                out += ',' + csvField(glyphsAsUtf8(fieldText(record, role)));
+                out += ',' + csvCell(glyphsAsUtf8(fieldText(record, role)));
             out += "\r\n";
         }
     return out;
 }
 
-std::string formatJson(std::span<const ListingRecords> listings) {
+std::string recordsAsJson(std::span<const ListingRecords> listings) {
     auto array = nlohmann::ordered_json::array();
     for (const ListingRecords& shown : listings)
         for (const ListingRecord& record : shown.records) {
@@ -140,13 +130,56 @@ std::string formatJson(std::span<const ListingRecords> listings) {
     return array.dump(2) + '\n';
 }
 
-std::string formatRecords(ExportFormat format, std::span<const ListingRecords> listings) {
-    switch (format) {
-    case ExportFormat::Text: return formatText(listings);
-    case ExportFormat::Csv: return formatCsv(listings);
-    case ExportFormat::Json: return formatJson(listings);
+std::string listingsAsText(std::span<const NamedListing> listings) {
+    std::string out = "NAME\tTITLE\tRECORDS\tALIASES\n";
+    for (const NamedListing& named : listings)
+        out += std::string(named.name) + '\t' + std::string(listingTitle(*named.def)) + '\t' +
+               std::to_string(named.def->recordCount) + '\t' + std::string(named.guideWords) + '\n';
+    return out;
+}
+
+std::string listingsAsCsv(std::span<const NamedListing> listings) {
+    std::string out = "name,title,records,aliases\r\n";
+    for (const NamedListing& named : listings)
+        out += csvCell(named.name) + ',' + csvCell(listingTitle(*named.def)) + ',' +
+               std::to_string(named.def->recordCount) + ',' + csvCell(named.guideWords) + "\r\n";
+    return out;
+}
+
+std::string listingsAsJson(std::span<const NamedListing> listings) {
+    auto array = nlohmann::ordered_json::array();
+    for (const NamedListing& named : listings) {
+        nlohmann::ordered_json object;
+        object["name"] = named.name;
+        object["title"] = listingTitle(*named.def);
+        object["records"] = named.def->recordCount;
+        auto words = nlohmann::ordered_json::array();
+        for (std::size_t k = 0; !wordAt(named.guideWords, k).empty(); ++k)
+            words.push_back(wordAt(named.guideWords, k));
+        object["aliases"] = std::move(words);
+        array.push_back(std::move(object));
     }
-    return {};
+    return array.dump(2) + '\n';
+}
+
+std::string csvCell(std::string_view text) {
+    std::string cell;
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+        cell = '\'';
+    cell += text;
+    if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
+    std::string quoted = "\"";
+    for (char c : cell) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+const OutputFormat* outputFormatNamed(std::string_view name) {
+    for (const OutputFormat& format : outputFormats)
+        if (format.name == name) return &format;
+    return nullptr;
 }
 
 }  // namespace kestrova

@@ -1,10 +1,11 @@
 // The text form of records at the edges of its columns: fields that run up to the next column,
 // fields longer than a line, and notes longer than a line stay within 80 columns and lose no
-// character.
+// character. CSV cells a spreadsheet would read as formulas; the list of listings in columns.
 #include "apps/cli/export_format.hpp"
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 namespace kestrova::testing {
 namespace {
 
-const NamedListing& named(std::string_view name) { return *listingsNamed(name).front(); }
+const NamedListing& named(std::string_view name) {
+    return *matchListingName(name).listings.front();
+}
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -36,7 +39,7 @@ TEST(TextFormat, AFieldReachingTheNextColumnMovesItToALineOfItsOwn) {
         {&named("hotels"),
          {{"Hotel One", address, "(212) 555-0100", ""},
           {"Hotel Two", address.substr(1), "(212) 555-0200", ""}}}};
-    const std::vector<std::string> lines = linesOf(formatText(shown));
+    const std::vector<std::string> lines = linesOf(recordsAsText(shown));
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "HOTELS (hotels)");
     EXPECT_EQ(lines[3], "Hotel One" + std::string(18, ' ') + address);
@@ -51,7 +54,7 @@ TEST(TextFormat, LongFieldsGoOnAtTheirColumnWithinEightyColumns) {
     const ListingRecord record{std::string(90, 'N'), "a b c d e f g h i j k l m n o p q r s t u",
                                std::string(30, '5'), note};
     const std::vector<ListingRecords> shown{{&named("parks"), {record}}};
-    const std::vector<std::string> lines = linesOf(formatText(shown));
+    const std::vector<std::string> lines = linesOf(recordsAsText(shown));
     std::string body;
     for (std::size_t i = 3; i < lines.size(); ++i) {
         EXPECT_LE(lines[i].size(), 80u) << lines[i];
@@ -70,6 +73,50 @@ TEST(TextFormat, LongFieldsGoOnAtTheirColumnWithinEightyColumns) {
     EXPECT_EQ(lines[7].substr(0, 9), "  word0 w");
     EXPECT_EQ(lines.back().substr(0, 2), "  ");
     EXPECT_NE(lines.back()[2], ' ');
+}
+
+TEST(CsvFormat, ACellASpreadsheetWouldTakeForAFormulaBeginsWithAQuote) {
+    struct Case {
+        std::string_view text;
+        std::string cell;
+    };
+    const std::vector<Case> cases = {
+        {"=1+2", "'=1+2"},
+        {"+1 212 555 0100", "'+1 212 555 0100"},
+        {"-5", "'-5"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tx", "'\tx"},
+        {"\rx", "\"'\rx\""},        // quoted too, for its line end
+        {"=A1,B1", "\"'=A1,B1\""},  // the quote goes inside the quotes
+        {"a=b-c", "a=b-c"},         // only the first character counts
+        {" =x", " =x"},
+        {"", ""},
+        {"Say \"hi\"", "\"Say \"\"hi\"\"\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(csvCell(c.text), c.cell) << c.text;
+
+    // Only CSV guards the cell; text and JSON keep the value as it is.
+    const std::vector<ListingRecords> shown{
+        {&named("bus"), {{"=HYPERLINK(\"http://x\")", "", "+1 800 555 0100", ""}}}};
+    EXPECT_EQ(recordsAsCsv(shown),
+              "listing,name,address,phone,note\r\n"
+              "bus,\"'=HYPERLINK(\"\"http://x\"\")\",,'+1 800 555 0100,\r\n");
+    EXPECT_EQ(nlohmann::json::parse(recordsAsJson(shown))[0]["name"], "=HYPERLINK(\"http://x\")");
+    EXPECT_NE(recordsAsText(shown).find("\n=HYPERLINK(\"http://x\")"), std::string::npos);
+}
+
+TEST(ListingsFormat, TextColumnsAreSeparatedByOneTab) {
+    const std::vector<std::string> lines = linesOf(listingsAsText(namedListings));
+    ASSERT_EQ(lines.size(), 1 + namedListings.size());
+    EXPECT_EQ(lines[0], "NAME\tTITLE\tRECORDS\tALIASES");
+    EXPECT_EQ(lines[3], "parks\tPARKS AND BEACHES\t6\t");
+    EXPECT_EQ(lines[14], "airlines\tAIRPORTS\t21\tairports transportation");
+
+    const nlohmann::json listed = nlohmann::json::parse(listingsAsJson(namedListings));
+    ASSERT_EQ(listed.size(), namedListings.size());
+    EXPECT_EQ(listed[13], nlohmann::json::parse(R"({"name": "airlines", "title": "AIRPORTS",
+        "records": 21, "aliases": ["airports", "transportation"]})"));
+    EXPECT_EQ(listed[0]["aliases"], nlohmann::json::array());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 """The launcher's commands and the checker's command line: one table of command lines over a
 small fixture data folder, each with the exit status it must end with and what it must print,
-plus the formats read back (CSV with the csv module, JSON with the json module)."""
+plus the formats read back (CSV with the csv module, JSON with the json module), the data
+directory's errors, write errors, and the guide started on a data folder of its own."""
 
 import csv
 import io
@@ -8,14 +9,18 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import kestrova_tmux as kt  # noqa: E402
+from test_main_menu import answer, wait_main_menu  # noqa: E402
+from test_museum import MUSEUM_BANNER, MUSEUM_PAGES  # noqa: E402
 
 NAMES = ["restaurants", "museums", "parks", "hotels", "nightclubs", "tours", "stores",
          "neighborhoods", "arenas", "landmarks", "zoos", "broadway", "off-broadway",
@@ -40,6 +45,12 @@ STORES = [("Store %d" % k, "%d Broadway" % k, "(212) 555-02%02d" % k) for k in r
 HOODS = [("Hood %d" % k, "Between %d and %d Streets" % (k, k + 1), "Note %d" % k)
          for k in range(1, 7)]
 BUSES = [("Bus line %d" % k, "(800) 555-03%02d" % k) for k in range(1, 6)]
+# Tours: the words of an address, against a search for the words "pier 1" in a row.
+TOURS = [("Harbor Lights", '"Pier 17, South St"', "", "Ships and the East River"),
+         ("Heights Walk", "128 Pierrepont St", "", "Brooklyn Heights"),
+         ("Hotel Tea", '"The Pierre, 2 E 61st St"', "", "Tea at 4"),
+         ("Chelsea Piers", "W 21st St at Pier 86", "", "=HYPERLINK(x) is no formula here")] + \
+        [("Walk %s" % w, "Nowhere", "", "") for w in "ABCDEFGHIJKL"]
 
 
 def columns(rows, *names):
@@ -53,6 +64,7 @@ def fixture_files():
     files.update(columns(STORES, "STORE.DAT", "STOREADD.DAT", "STOREFON.DAT"))
     files.update(columns(HOODS, "HOOD.DAT", "HOODADD.DAT", "HOODNOTE.DAT"))
     files.update(columns(BUSES, "BUS.DAT", "BUSFONE.DAT"))
+    files.update(columns(TOURS, "TOUR.DAT", "TOURADD.DAT", "TOURFONE.DAT", "TOURNOTE.DAT"))
     # Zoos: the name file holds two of the seven records.
     files.update(columns([("Zoo", "1 Zoo Rd", "", "Note")] * 7,
                          "ZOO.DAT", "ZOOADD.DAT", "ZOOFONE.DAT", "ZOONOTE.DAT"))
@@ -90,14 +102,16 @@ class CommandLineTest(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.work, ignore_errors=True)
 
-    def run_program(self, program, *args, data=True):
-        """Runs a program from an unrelated directory, with --data naming the fixture unless
-        data is False. Returns (status, stdout, stderr) as text."""
+    def run_program(self, program, *args, data=True, cwd=None):
+        """Runs a program from an unrelated directory (or cwd), with --data naming the fixture
+        unless data is False. Returns (status, stdout, stderr) as text."""
+        kw_cwd = cwd
         argv = [program] + list(args) + (["--data", self.data] if data else [])
-        result = subprocess.run(argv, cwd=self.elsewhere, stdin=subprocess.DEVNULL,
+        result = subprocess.run(argv, cwd=kw_cwd or self.elsewhere, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 timeout=kt.TIMEOUT)
-        return result.returncode, result.stdout.decode("utf-8"), result.stderr.decode("utf-8")
+        return (result.returncode, result.stdout.decode("utf-8", "backslashreplace"),
+                result.stderr.decode("utf-8", "backslashreplace"))
 
     def kestrova_run(self, *args, **kw):
         return self.run_program(self.kestrova, *args, **kw)
@@ -105,8 +119,8 @@ class CommandLineTest(unittest.TestCase):
     def test_table_of_commands(self):
         # (arguments, exit status, texts on standard output, texts on standard error)
         table = [
-            (["list"], 0, ["hotels         HOTELS                  47",
-                           "off-broadway   OFF-BROADWAY THEATERS   29"], []),
+            (["list"], 0, ["NAME\tTITLE\tRECORDS\tALIASES\n", "\nhotels\tHOTELS\t47\t\n",
+                           "\noff-broadway\tOFF-BROADWAY THEATERS\t29\ttheaters\n"], []),
             (["show", "parks"], 0, ["PARKS AND BEACHES (parks)", "Caf\u00e9 Park"], []),
             (["show", "par"], 0, ["PARKS AND BEACHES (parks)"], []),
             (["show", "PARKS"], 0, ["PARKS AND BEACHES (parks)"], []),
@@ -114,23 +128,51 @@ class CommandLineTest(unittest.TestCase):
             (["show", "xyz"], 2, [], ['no listing is named "xyz"', ", ".join(NAMES)]),
             (["show", "b"], 2, [], ['"b" names more than one listing: broadway, bus',
                                     ", ".join(NAMES)]),
-            (["show"], 2, [], ["--help"]),
-            (["show", "parks", "--format", "xml"], 2, [], ["xml"]),
+            (["show"], 2, [], ["show needs a NAME", "Run 'kestrova show --help'"]),
+            (["show", "parks", "--format", "xml"], 2, [], ['unknown FORMAT "xml"']),
             (["show", "hotels"], 53, [], ["kestrova: hotels: File not found: HOTEL.DAT"]),
             (["show", "zoos"], 62, [], ["zoos: Input past end of file: ZOO.DAT"]),
             (["show", "broadway"], 62, [], ["broadway: Input past end of file: BWAYADD.DAT"]),
             (["show", "stores", "hotels"], 53, [], ["File not found: HOTEL.DAT"]),
+            # The guide's words name the listings it shows under them.
+            (["show", "sightseeing"], 0, ["SIGHTSEEING (tours)", "Harbor Lights"], []),
+            (["show", "theaters"], 62, [], ["broadway: Input past end of file: BWAYADD.DAT"]),
+            (["show", "transportation"], 53, [], ["airlines: File not found: AIR.DAT"]),
+            (["search", "line 5", "--in", "transportation"], 53, ["BUS SERVICE (bus)"],
+             ["airlines not searched: File not found: AIR.DAT",
+              "rail not searched: File not found: RAIL.DAT"]),
+            # Options before, between and after the command's arguments.
+            (["--format", "csv", "show", "bus"], 0, ["bus,Bus line 1,,(800) 555-0301,\r\n"], []),
+            (["show", "--format=json", "bus"], 0, ['"name": "Bus line 1"'], []),
+            (["--in", "tours", "search", "walk", "--format", "csv", "a"], 0,
+             ["tours,Walk A,Nowhere,,\r\n"], []),
+            # Arguments are data: their control bytes and bytes that are not UTF-8 escaped.
+            (["show", "\x1b]0;owned\x07\x1b[2J"], 2, [],
+             ['no listing is named "\\x1b]0;owned\\x07\\x1b[2J"']),
+            (["show", "\udcff\udcfe"], 2, [], ['no listing is named "\\xff\\xfe"']),
+            (["\x1b[31mred"], 2, [], ['unknown command "\\x1b[31mred"']),
+            # An option that is not understood is a usage error, even beside -h.
+            (["show", "-hot"], 2, [], ['unknown option "-o" in "-hot"']),
+            (["list", "--in", "parks"], 2, [], ["option --in is for search, not for list"]),
+            (["--format", "csv"], 2, [], ["option --format needs the command list, show or "
+                                          "search"]),
             (["search", "main", "st", "--in", "parks"], 0, ["Caf\u00e9 Park", "Quiet Garden"],
              []),
             (["search", "STRA\u00dfE", "--in", "par"], 0, ["Zeta Garden"], []),
             (["search", "nothing-like-this", "--in", "parks"], 1, [], []),
-            (["search"], 2, [], ["--help"]),
-            (["search", "   "], 2, [], []),
+            (["search"], 2, [], ["Run 'kestrova search --help'"]),
+            (["search", "   "], 2, [], ["search needs a word to look for"]),
             (["search", "x", "--in", "nowhere"], 2, [], ['no listing is named "nowhere"']),
             (["search", "hood"], 53, ["NEIGHBORHOODS (neighborhoods)", "Hood 6"],
              ["restaurants not searched: File not found: FOOD.DAT",
               "zoos not searched: Input past end of file: ZOO.DAT"]),
-            (["frobnicate"], 2, [], ["frobnicate"]),
+            (["frobnicate"], 2, [], ['unknown command "frobnicate"']),
+            # Each command's own help.
+            (["show", "--help"], 0, ["Usage: kestrova show [OPTION]... NAME...\n"], []),
+            (["-h", "search"], 0, ["Usage: kestrova search [OPTION]... WORD...\n", "--in NAME"],
+             []),
+            (["list", "-h"], 0, ["Usage: kestrova list [OPTION]...\n", "--format FORMAT"], []),
+            (["check", "--help"], 0, ["Usage: kestrova check [OPTION]... [DIR]\n"], []),
         ]
         for args, status, out_texts, err_texts in table:
             with self.subTest(args=args):
@@ -140,10 +182,119 @@ class CommandLineTest(unittest.TestCase):
                     self.assertIn(text, out)
                 for text in err_texts:
                     self.assertIn(text, err)
-                self.assertNotIn("\x1b", out)
+                self.assertNotIn("\x1b", out + err)
                 # Only a search that could not read some listings prints what it found.
                 if status != 0 and not (args[0] == "search" and status > 2):
                     self.assertEqual(out, "")
+
+    def test_search_matches_words_at_their_start_and_phrases_in_a_row(self):
+        def found(*args):
+            code, out, err = self.kestrova_run("search", *args, "--format", "json")
+            self.assertIn(code, (0, 1), err)
+            return [record["name"] for record in json.loads(out)]
+
+        # "1" begins 17 and 128, not 21st or 61st; "pier" begins Pier, Piers and Pierrepont.
+        self.assertEqual(found("1", "--in", "tours"), ["Harbor Lights", "Heights Walk"])
+        self.assertEqual(found("pier", "--in", "tours"),
+                         ["Harbor Lights", "Heights Walk", "Hotel Tea", "Chelsea Piers"])
+        # A quoted argument holds its words in a row, in one field; apart, they may be anywhere.
+        self.assertEqual(found("pier 1", "--in", "tours"), ["Harbor Lights"])
+        self.assertEqual(found("st main", "--in", "parks"), [])
+        self.assertEqual(found("st", "main", "--in", "parks"), ["Caf\u00e9 Park", "Quiet Garden"])
+        self.assertEqual(found("ain", "--in", "parks"), [])
+        # Punctuation only separates words, in the arguments as in the fields.
+        self.assertEqual(found("pier-17,south", "--in", "tours"), ["Harbor Lights"])
+
+    def test_csv_guards_cells_a_spreadsheet_would_compute(self):
+        code, out, _ = self.kestrova_run("show", "tours", "--format", "csv")
+        self.assertEqual(code, 0)
+        rows = list(csv.reader(io.StringIO(out, newline="")))
+        self.assertEqual(rows[4], ["tours", "Chelsea Piers", "W 21st St at Pier 86", "",
+                                   "'=HYPERLINK(x) is no formula here"])
+        code, out, _ = self.kestrova_run("show", "tours", "--format", "json")
+        self.assertEqual(json.loads(out)[3]["note"], "=HYPERLINK(x) is no formula here")
+        code, out, _ = self.kestrova_run("show", "tours")
+        self.assertIn("\n  =HYPERLINK(x) is no formula here\n", out)
+
+    def test_list_in_each_format(self):
+        code, out, _ = self.kestrova_run("list")
+        self.assertEqual(code, 0)
+        rows = [line.split("\t") for line in out.splitlines()]
+        self.assertEqual(rows[0], ["NAME", "TITLE", "RECORDS", "ALIASES"])
+        self.assertEqual([row[0] for row in rows[1:]], NAMES)
+        self.assertTrue(all(len(row) == 4 for row in rows), rows)
+        self.assertEqual(rows[3], ["parks", "PARKS AND BEACHES", "6", ""])
+        # column -t splits the text form at its tabs only.
+        aligned = subprocess.run(["column", "-t", "-s", "\t"], input=out, text=True,
+                                 stdout=subprocess.PIPE, check=True).stdout.splitlines()
+        self.assertEqual(aligned[3].split(), ["parks", "PARKS", "AND", "BEACHES", "6"])
+        self.assertEqual(aligned[3].index("6"), aligned[0].index("RECORDS"))
+
+        code, out, _ = self.kestrova_run("list", "--format", "csv")
+        self.assertEqual(code, 0)
+        rows = list(csv.reader(io.StringIO(out, newline="")))
+        self.assertTrue(out.endswith("\r\n"))
+        self.assertEqual(rows[0], ["name", "title", "records", "aliases"])
+        self.assertEqual(rows[14], ["airlines", "AIRPORTS", "21", "airports transportation"])
+
+        code, out, _ = self.kestrova_run("--format", "json", "list")
+        self.assertEqual(code, 0)
+        listed = json.loads(out)
+        self.assertEqual([entry["name"] for entry in listed], NAMES)
+        self.assertEqual(listed[12], {"name": "off-broadway", "title": "OFF-BROADWAY THEATERS",
+                                      "records": 29, "aliases": ["theaters"]})
+
+        code, out, _ = self.kestrova_run("--list-formats", data=False)
+        self.assertEqual((code, out), (0, "text\ncsv\njson\n"))
+
+    def test_a_data_directory_that_cannot_be_used_stops_every_command(self):
+        missing = os.path.join(self.work, "missing")
+        a_file = os.path.join(self.data, "BUS.DAT")
+        for args in (["list"], ["show", "bus"], ["search", "bus"], ["check"], []):
+            for directory, reason in ((missing, "No such file or directory"),
+                                      (a_file, "Not a directory")):
+                with self.subTest(args=args, directory=directory):
+                    code, out, err = self.kestrova_run(*args, "--data", directory, data=False)
+                    self.assertEqual((code, out), (2, ""), err)
+                    self.assertEqual(err, 'kestrova: cannot use the data directory "%s": %s\n'
+                                     % (directory, reason))
+
+    def test_a_failed_write_is_reported_and_a_closed_pipe_is_not(self):
+        velcheck = [self.velcheck]
+        kestrova = [self.kestrova]
+        runs = [
+            (kestrova, ["list"]), (kestrova, ["show", "bus"]),
+            (kestrova, ["search", "bus", "--in", "bus"]), (kestrova, ["check", self.data]),
+            (kestrova, ["--help"]), (kestrova, ["show", "-h"]), (kestrova, ["--version"]),
+            (kestrova, ["--list-formats"]),
+            (velcheck, [self.data]), (velcheck, ["--help"]), (velcheck, ["-V"]),
+        ]
+        for program, args in runs:
+            name = os.path.basename(program[0])
+            with self.subTest(program=name, args=args), open("/dev/full", "w") as full:
+                result = subprocess.run(program + args + (["--data", self.data]
+                                                          if program is kestrova else []),
+                                        cwd=self.elsewhere, stdin=subprocess.DEVNULL,
+                                        stdout=full, stderr=subprocess.PIPE, text=True,
+                                        timeout=kt.TIMEOUT)
+                self.assertEqual((result.returncode, result.stderr),
+                                 (2, "%s: write error: No space left on device\n" % name))
+
+        # A reader that has gone: the default SIGPIPE ends the program, an ignored one ends it
+        # with the status of a failed write; neither says a word.
+        for ignored, status in ((False, -signal.SIGPIPE), (True, 2)):
+            with self.subTest(sigpipe_ignored=ignored):
+                reader, writer = os.pipe()
+                os.close(reader)
+                preexec = (lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)) if ignored \
+                    else None
+                try:
+                    result = subprocess.run([self.kestrova, "show", "bus", "--data", self.data],
+                                            stdout=writer, stderr=subprocess.PIPE,
+                                            preexec_fn=preexec, timeout=kt.TIMEOUT)
+                finally:
+                    os.close(writer)
+                self.assertEqual((result.returncode, result.stderr), (status, b""))
 
     def test_text_is_aligned_and_fits_80_columns(self):
         code, out, _ = self.kestrova_run("show", "parks", "stores", "neighborhoods", "bus")
@@ -208,34 +359,45 @@ class CommandLineTest(unittest.TestCase):
         code, out, _ = self.kestrova_run("--help", data=False)
         self.assertEqual(code, 0)
         for text in ("list", "show NAME", "search WORD", "check [DIR]", "--format", "--in",
-                     "--data DIR", "--help", "--version"):
+                     "--data DIR", "-h, --help", "-V, --version", "--list-formats"):
             self.assertIn(text, out)
         self.assertTrue(all(len(line) <= 80 for line in out.split("\n")
                             if not line.startswith("The guide's folder: ")), out)
         self.assertIn("The guide's folder: %s\n" % os.path.realpath(kt.guide_dir()), out)
-        self.assertEqual(self.kestrova_run("--version", data=False), (0, "kestrova %s\n" % version,
-                                                                      ""))
-        self.assertEqual(self.run_program(self.velcheck, "--version", data=False),
-                         (0, "velcheck %s\n" % version, ""))
+        for flag in ("--version", "-V"):
+            self.assertEqual(self.kestrova_run(flag, data=False),
+                             (0, "kestrova %s\n" % version, ""))
+            self.assertEqual(self.run_program(self.velcheck, flag, data=False),
+                             (0, "velcheck %s\n" % version, ""))
         code, out, _ = self.run_program(self.velcheck, "--help", data=False)
         self.assertEqual(code, 0)
-        self.assertIn("Usage: velcheck [DIR]", out)
+        self.assertIn("Usage: velcheck [OPTION]... [DIR]", out)
         code, _, err = self.run_program(self.velcheck, "one", "two", data=False)
         self.assertEqual(code, 2, err)
+        self.assertIn('unexpected argument "two"', err)
+        # One program file: velcheck is a relative link to kestrova.
+        self.assertEqual(os.readlink(os.path.join(kt.build_dir(), "bin", "velcheck")), "kestrova")
 
     def test_check_is_the_checker(self):
         checked = self.run_program(self.velcheck, self.data, data=False)
         self.assertEqual(checked[0], 1)
         self.assertIn("would fail", checked[1])
+        self.assertTrue(checked[1].startswith("Data files in %s\n\n" % self.data), checked[1])
         self.assertEqual(self.kestrova_run("check", self.data, data=False), checked)
         self.assertEqual(self.kestrova_run("check"), checked)
+        # Without a folder, both check the current directory, and say so.
+        here = self.run_program(self.velcheck, data=False, cwd=self.data)
+        self.assertTrue(here[1].startswith("Data files in %s (the current directory)\n\n"
+                                           % self.data), here[1])
+        self.assertEqual(here[1].split("\n", 1)[1], checked[1].split("\n", 1)[1])
+        self.assertEqual(self.kestrova_run("check", data=False, cwd=self.data), here)
 
     def test_default_data_is_the_guides_own(self):
         # The launcher of the build reads the build's guide folder, from any directory.
         code, out, err = self.kestrova_run("show", "hotels", "--format", "json", data=False)
         self.assertEqual(code, 0, err)
         self.assertEqual(len(json.loads(out)), 47)
-        code, out, _ = self.kestrova_run("search", "w", "44th", data=False)
+        code, out, _ = self.kestrova_run("search", "w 44th", data=False)
         self.assertEqual(code, 0)
         self.assertIn("246 W 44th St", out)
         # --data before the command works as well as after it.
@@ -243,6 +405,67 @@ class CommandLineTest(unittest.TestCase):
                                         data=False)
         self.assertEqual(code, 0)
         self.assertIn("Bus line 5", out)
+
+
+class GuideOnADataFolderTest(kt.SessionTest):
+
+    def test_museums_run_on_a_folder_that_stays_as_it_was(self):
+        # The shipped data files and, beside them, programs of the folder's own that must
+        # never run: they would leave a mark.
+        data = self.make_dir()
+        guide = kt.guide_dir()
+        for name in os.listdir(guide):
+            if name.endswith(".DAT"):
+                shutil.copy2(os.path.join(guide, name), data)
+        mark = os.path.join(self.make_dir(), "ran")
+        for name in ("VELB", "vela.exe"):
+            with open(os.path.join(data, name), "w") as f:
+                f.write("#!/bin/sh\ntouch %s\n" % mark)
+            os.chmod(os.path.join(data, name), 0o755)
+
+        def state():
+            return {name: (os.lstat(os.path.join(data, name)).st_mtime_ns,
+                           os.lstat(os.path.join(data, name)).st_size)
+                    for name in sorted(os.listdir(data))}
+        before = state()
+
+        kestrova = kt.program(os.path.join(kt.build_dir(), "bin", "kestrova"))
+        session = self.start([kestrova, "--data", data], cwd=self.make_dir())
+        wait_main_menu(session)
+        # The guide runs in a private folder of links to its programs and the folder's data.
+        folder = os.readlink("/proc/%d/cwd" % session.pid)
+        self.assertNotEqual(os.path.realpath(folder), os.path.realpath(data))
+        entries = sorted(os.listdir(folder))
+        self.assertEqual(entries, sorted(["vela", "velb"] +
+                                         [n for n in before if n.endswith(".DAT")]))
+        self.assertTrue(all(os.path.islink(os.path.join(folder, n)) for n in entries))
+
+        answer(session, "3")
+        for page, count in enumerate(MUSEUM_PAGES, 1):
+            first = 1 + 4 * (page - 1)
+            session.wait_for(lambda s: s.text(2, 10, len(MUSEUM_BANNER)) == MUSEUM_BANNER and
+                             s.text(6).strip() != "" and
+                             s.contains("Press any key to continue . . ."),
+                             "museum page %d (records from %d)" % (page, first))
+            self.assertEqual(os.path.realpath(session.executable()),
+                             os.path.realpath(os.path.join(guide, "velb")))
+            screen = session.screen()
+            session.type("x")
+            session.wait_for(lambda s, before=screen: not s.same_picture(before),
+                             "the page after page %d" % page, settle=False)
+        wait_main_menu(session)
+        answer(session, "14")
+        session.wait_for_text("EXIT MENU", row=10)
+        answer(session, "1")
+        self.assert_ended(session, 0)
+
+        # Once the guide has ended its folder goes; the data folder is as it was.
+        deadline = time.monotonic() + kt.TIMEOUT
+        while os.path.exists(folder) and time.monotonic() < deadline:
+            time.sleep(kt.POLL)
+        self.assertFalse(os.path.exists(folder), folder)
+        self.assertEqual(state(), before)
+        self.assertFalse(os.path.exists(mark))
 
 
 if __name__ == "__main__":

@@ -86,22 +86,49 @@ TEST(LoadListing, NamesTheFileTheGuideWouldStopOn) {
     }
 }
 
-TEST(WordSearch, EveryWordInNameAddressOrNoteWithoutRegardToCase) {
-    const ListingRecord record{"St. James Theatre", "246 W 44th St", "(212) 239-6200",
-                               "Caf\x82 on the corner"};
+TEST(WordSearch, AWordOfAFieldIsARunOfLettersAndDigits) {
+    using Words = std::vector<std::string>;
+    EXPECT_EQ(searchWords("246 W 44th St."), (Words{"246", "w", "44th", "st"}));
+    EXPECT_EQ(searchWords("Macy's, Herald Sq (34th-35th)"),
+              (Words{"macy", "s", "herald", "sq", "34th", "35th"}));
+    EXPECT_EQ(searchWords("Caf\xc3\xa9 Stra\xc3\x9f"
+                          "e"),
+              (Words{"caf\xc3\xa9",
+                     "stra\xc3\x9f"
+                     "e"}));
+    EXPECT_EQ(searchWords(" -- "), Words{});
+}
+
+TEST(WordSearch, EveryPhraseAtTheStartOfWordsInARowOfOneField) {
+    const ListingRecord record{"Pier 17 Caf\x82", "128 Pierrepont St, Pier 86", "(212) 239-6200",
+                               "W 21st and 44th St"};
     struct Case {
-        std::vector<std::string> words;
+        std::vector<std::string> arguments;  // each one phrase
         bool holds;
     };
     const std::vector<Case> cases = {
-        {{"w", "44th"}, true},                                 // words spread over several fields
-        {{"JAMES", "theatre"}, true},                          // case of A-Z does not count
-        {{"caf\xc3\xa9"}, true},                               // the glyph of byte 0x82, as UTF-8
-        {{"CAF\xc3\xa9"}, true},       {{"239-6200"}, false},  // phone numbers are not searched
-        {{"44th", "broadway"}, false},                         // every word must be found
-        {{"theatre246"}, false},                               // not across the end of a field
+        {{"pier 1"}, true},             // "Pier 17": each word starts a word, in a row
+        {{"pier 8"}, true},             // "Pier 86" at the end of the address
+        {{"PIER", "pierre"}, true},     // "Pierrepont": a word begun, case aside
+        {{"pier 12"}, false},           // the words of a phrase in a row, not anywhere
+        {{"1"}, true},                  // "17", "128"
+        {{"2"}, true},                  // "21st"
+        {{"st"}, true},                 // "St"
+        {{"t"}, false},                 // "St", "44th": a word's end is not its start
+        {{"4"}, true},                  // "44th"
+        {{"44 st"}, true},              // "44th St": a begun word inside a phrase too
+        {{"w 21st", "44th st"}, true},  // every phrase, each in a row
+        {{"cafe"}, false},              // only A-Z fold; "é" is not "e"
+        {{"CAF\xc3\xa9"}, true},        // the glyph of byte 0x82, as UTF-8
+        {{"17 caf"}, true},             // in a row within the name
+        {{"caf 128"}, false},           // not across the end of a field
+        {{"239"}, false},               // phone numbers are not searched
     };
-    for (const Case& c : cases) EXPECT_EQ(holdsAllWords(record, c.words), c.holds) << c.words[0];
+    for (const Case& c : cases) {
+        std::vector<std::vector<std::string>> phrases;
+        for (const std::string& argument : c.arguments) phrases.push_back(searchWords(argument));
+        EXPECT_EQ(holdsEveryPhrase(record, phrases), c.holds) << c.arguments[0];
+    }
 }
 
 TEST(Glyphs, BytesOutsidePrintableAsciiAreTheirGlyphsNeverControls) {
