@@ -191,17 +191,13 @@ void PosixConsole::measureWindow() {
 }
 
 // The restore a signal's handler sends follows the window's width: the tab stops put back
-// reach across it. Changed with every signal held, so that a handler never sends half of it.
+// reach across it.
 void PosixConsole::refreshSignalRestore() {
     if (released_ || displayFd_ < 0) return;
     std::string bytes = encoder_.restore() + capabilities_.keypadLocal;
     if (bytes == restoreBytes_) return;
     restoreBytes_ = std::move(bytes);
-    sigset_t all, previous;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &previous);
     terminal_signals::setRestore(terminals_, restoreBytes_);
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void PosixConsole::writeToDisplay(std::string_view bytes) {
