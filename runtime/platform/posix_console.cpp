@@ -29,7 +29,8 @@ constexpr std::string_view cursorReportRequest = "\x1b[6n";
 
 // Modes a program that ended badly may have left on, which would turn clicks and pastes into
 // typed text: every mouse report (X10, normal, button, any-event, UTF-8, SGR, urxvt) and
-// bracketed paste. One reset of them all: a terminal resets each mode it is given.
+// bracketed paste. One reset of them all: a terminal resets each mode it is given. It goes out
+// with the first write, the start-up query.
 constexpr std::string_view inputModesOff = "\x1b[?9;1000;1002;1003;1005;1006;1015;2004l";
 
 long long nowMs() {
@@ -117,7 +118,7 @@ PosixConsole::PosixConsole()
         }
         installHandlers();
         enterRawMode();
-        if (displayFd_ >= 0) writeAll(displayFd_, inputModesOff);
+        pendingModes_.insert(0, inputModesOff);
     }
     measureWindow();
 }
@@ -288,11 +289,18 @@ std::optional<Position> PosixConsole::cursorPosition() {
     KeyDecoder elsewhere;
     KeyDecoder& decoder = inputIsTerminal_ ? decoder_ : elsewhere;
     decoder.takeCursorReports();
-    sendFrames();  // the request is a query of its own, not part of a frame
-    // The first request also probes for REP: the answers show whether it moved the cursor.
-    const bool probe = !repeatProbed_ && !capabilities_.repeatGlyph;
-    repeatProbed_ = true;
-    writeToDisplay(probe ? repeatProbeRequest(capabilities_) : std::string(cursorReportRequest));
+    decoder.takeTabStopReport();  // one that came before the request answers nothing
+    sendFrames();                 // the request is a query of its own, not part of a frame
+    // The first request is the start-up query. It also probes for REP (the answers show
+    // whether it moved the cursor), and asks for the tab stops where the terminal tells them,
+    // ahead of the position request, so that the answer comes before the position's.
+    const bool startup = !startupQueried_;
+    startupQueried_ = true;
+    const bool probe = startup && !capabilities_.repeatGlyph;
+    const bool askTabStops = startup && capabilities_.reportsTabStops;
+    std::string request(askTabStops ? tabStopRequest : std::string_view());
+    request += probe ? repeatProbeRequest(capabilities_) : std::string(cursorReportRequest);
+    writeToDisplay(request);
     const std::size_t answers = probe ? 2 : 1;
     std::vector<Position> reports;
     // The cursor is where the first answer put it; the probe's verdict needs both.
@@ -302,6 +310,13 @@ std::optional<Position> PosixConsole::cursorPosition() {
             capabilities_.repeatGlyph = true;
             encoder_ = FrameEncoder(capabilities_);
             encoder_.setWindowColumns(windowColumns_);
+        }
+        // The stops only from an answer within this wait; without one, as if never asked.
+        if (askTabStops) {
+            if (std::optional<std::vector<int>> stops = decoder.takeTabStopReport()) {
+                encoder_.setTabStopsFound(std::move(*stops));
+                refreshSignalRestore();
+            }
         }
         if (reports.empty()) return std::nullopt;
         return Position{std::min(reports.front().row, screenRows),

@@ -34,7 +34,9 @@ public:
     void invalidate() override;
     void bell() override;
     // Asks the terminal (ESC [ 6 n) and waits up to cursorReportTimeoutMs for the answer;
-    // keys typed meanwhile are kept. Row and column are at most 25 and 80.
+    // keys typed meanwhile are kept. Row and column are at most 25 and 80. The first call is
+    // the start-up query: the modes reset, the REP probe and the tab stop request go with it,
+    // in one write.
     std::optional<Position> cursorPosition() override;
     void suspend() override;
     void resume() override;
@@ -92,8 +94,10 @@ private:
 
     TerminalCapabilities capabilities_;  // from terminfo and the environment
     bool cannotDraw_ = false;
-    bool repeatProbed_ = false;
-    std::string pendingModes_;  // smkx after raw mode is taken, sent with the next write
+    bool startupQueried_ = false;
+    // Sent with the next write: the reset of the input modes at start, smkx once raw mode is
+    // taken.
+    std::string pendingModes_;
     int displayFd_ = -1;
     bool ownsDisplayFd_ = false;
     bool inputIsTerminal_ = false;

@@ -59,6 +59,11 @@ struct TerminalCapabilities {
     // as a VT100 has them: the encoder clears the stops, sets its own where they shorten the
     // moves, and sets these back whenever it gives the terminal back.
     int initialTabs = 8;
+    // The terminal answers DECTABSR (CSI 2 $ w) with the tab stops it has, so that exactly those
+    // are given back: known of xterm itself, not through tmux or GNU screen. Asked nowhere
+    // else: a terminal that does not know a sequence with an intermediate byte may print its
+    // final byte.
+    bool reportsTabStops = false;
 
     // Mode strings, each empty where the entry has none (and then never sent).
     std::string cursorShapeNormal = "\x1b[3 q";  // Ss with 3: the PC's underline cursor

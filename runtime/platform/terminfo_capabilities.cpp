@@ -322,6 +322,10 @@ TerminalCapabilities readTerminalCapabilities(const TerminalEnvironment& environ
                                      caps.colours == TerminalCapabilities::Colours::Sixteen)) {
         caps.colours = TerminalCapabilities::Colours::Palette256;
     }
+    // Only xterm itself, with stops it can be given back, is asked for them.
+    caps.reportsTabStops = environment.xterm && !environment.insideTmux &&
+                           !environment.insideScreen && !tmux &&
+                           caps.name.substr(0, 6) != "screen" && caps.initialTabs > 0;
     if (environment.noColor && !environment.noColor->empty()) {
         caps.colours = TerminalCapabilities::Colours::Monochrome;
     }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/platform/cell_grid.hpp"
@@ -43,6 +44,10 @@ constexpr int repeatProbeCount = 1;
 // false when it moved otherwise, nullopt when they do not tell (too few answers, or the cursor
 // too near the right edge of a window that is windowColumns wide).
 std::optional<bool> repeatProbeVerdict(const std::vector<Position>& reports, int windowColumns);
+
+// The request for the terminal's tab stops (DECTABSR), sent in the same write as the first
+// cursor position request where the terminal reportsTabStops.
+inline constexpr std::string_view tabStopRequest = "\x1b[2$w";
 
 // The message for a terminal the guide cannot draw on (no cursor addressing).
 std::string fullScreenRequired(const TerminalCapabilities& capabilities);

@@ -261,6 +261,34 @@ TEST(TerminfoCapabilitiesTest, TheEnvironmentOnTop) {
     }
 }
 
+// Only xterm itself is asked for its tab stops: not through tmux or GNU screen, whose entries
+// or variables say so, and not where the entry has no tab stops to give back.
+TEST(TerminfoCapabilitiesTest, TabStopsAskedOnlyOfXtermItself) {
+    struct Case {
+        const char* term;
+        bool xterm, tmux, screen;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"xterm-256color", true, false, false, true},
+        {"xterm", true, false, false, true},
+        {"xterm-256color", false, false, false, false},  // VTE, the Linux console, ...
+        {"xterm-256color", true, true, false, false},
+        {"xterm-256color", true, false, true, false},
+        {"tmux-256color", true, false, false, false},
+        {"screen-256color", true, false, false, false},
+        {"vt52", true, false, false, false},  // no stops of its own to give back
+    };
+    for (const Case& c : cases) {
+        TerminalEnvironment environment = environmentFor(c.term);
+        environment.xterm = c.xterm;
+        environment.insideTmux = c.tmux;
+        environment.insideScreen = c.screen;
+        EXPECT_EQ(readTerminalCapabilities(environment).reportsTabStops, c.asked)
+            << c.term << " xterm " << c.xterm << " tmux " << c.tmux << " screen " << c.screen;
+    }
+}
+
 // The probe switches autowrap off and on again only where the entry can: screen's entry has no
 // rmam, and the frames never switch it off there either.
 TEST(TerminfoCapabilitiesTest, RepeatProbeRequest) {
