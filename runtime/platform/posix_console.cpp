@@ -81,7 +81,7 @@ PosixConsole::PosixConsole()
         }
     }
     inputIsTerminal_ = isatty(STDIN_FILENO);
-    if (displayFd_ >= 0 && !capabilities_.addressableCursor) {
+    if (displayFd_ >= 0 && refusesToStart(capabilities_)) {
         // Nothing is sent and nothing is changed: the program ends with a message.
         cannotDraw_ = true;
         released_ = true;

@@ -67,8 +67,8 @@ public:
     // Whether there is a terminal to draw on, and whether keys come from one.
     bool hasDisplay() const { return displayFd_ >= 0; }
     bool inputIsTerminal() const { return inputIsTerminal_; }
-    // There is a terminal to draw on, but its entry cannot place the cursor (TERM=dumb):
-    // nothing has been sent to it and it was left as it was.
+    // There is a terminal to draw on, but its entry cannot place the cursor (TERM=dumb) or
+    // could not be read: nothing has been sent to it and it was left as it was.
     bool cannotDraw() const { return cannotDraw_; }
     const TerminalCapabilities& capabilities() const { return capabilities_; }
 

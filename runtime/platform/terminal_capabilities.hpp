@@ -28,6 +28,9 @@ struct TerminalCapabilities {
 
     // The entry's name (TERM), for messages.
     std::string name = "xterm";
+    // Why the entry of that name could not be read (the file and what is wrong with it); empty
+    // where it was read or there is none. The guide does not start on such a terminal.
+    std::string unreadableEntry;
 
     // Glyphs as UTF-8; otherwise bytes 32-126 as themselves and every other byte as '?'.
     bool utf8 = true;
