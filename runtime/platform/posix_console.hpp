@@ -22,6 +22,8 @@ class PosixConsole : public Terminal, public Keyboard, public ChildTerminalOwner
 public:
     // Finds the terminal to draw on (standard output when it is one, else /dev/tty, else
     // none), puts it in raw mode and installs the handlers that give it back on a signal.
+    // Started by a hand-off, it takes over from the program before: the settings to give back
+    // are those that one found, and the keys it read and did not use come first.
     PosixConsole();
     // Gives the terminal back (release()).
     ~PosixConsole() override;
@@ -41,6 +43,9 @@ public:
     void suspend() override;
     void resume() override;
     void release() override;
+    // Leaves the terminal raw and what it read and nobody took for the program started next,
+    // which finds them in its environment (see posix_hand_off.hpp).
+    void handOff() override;
 
     // Keyboard. From a terminal, keys decoded from its sequences (a lone Esc after
     // KeyDecoder::escapeTimeoutMs); from a file or pipe, one Byte key per byte. A resize is
@@ -77,6 +82,7 @@ public:
 private:
     void enterRawMode();
     void leaveRawMode();
+    void giveBackModes();
     void installHandlers();
     void restoreHandlers();
     // Takes what the signal handlers wrote to the wake pipe; repaints when asked to.
@@ -108,6 +114,7 @@ private:
     bool handlersInstalled_ = false;
     bool suspended_ = false;
     bool released_ = false;
+    bool handedOff_ = false;
     bool windowTooSmall_ = false;
     bool noticeShown_ = false;
     int windowColumns_ = 0;
