@@ -41,7 +41,7 @@ int runPosixProgram(int argc, char** argv, std::string_view moduleName, void (*b
     PosixConsole console;
     if (console.cannotDraw()) {
         // One line on standard error, before anything is sent to the terminal.
-        const std::string message = fullScreenRequired(console.capabilities());
+        const std::string message = refusalMessage(console.capabilities());
         const ssize_t written = write(STDERR_FILENO, message.data(), message.size());
         static_cast<void>(written);
         ::_exit(noFullScreenStatus);

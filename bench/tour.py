@@ -44,6 +44,9 @@ CURSOR_REQUEST = b"\x1b[6n"
 # The keypad's transmit mode (xterm-256color's smkx), sent with the first write after the
 # terminal is taken.
 KEYPAD_TRANSMIT = b"\x1b[?1h\x1b="
+# The reset of the mouse and paste modes, at the head of a program's first write (the start-up
+# query) before the keypad's mode.
+MODES_RESET = b"\x1b[?9;1000;1002;1003;1005;1006;1015;2004l"
 # The first request of a program also probes for REP: a glyph and its repeats between two
 # requests, then blanked, inside a cursor save and restore.
 PROBE_PATTERN = re.compile(
@@ -56,7 +59,8 @@ RESTORE_PATTERN = re.compile(
     rb"\x1b\[\?7h(?:\x1b\[0m)?(?:\x1b\[\d* q)?(?:\x1b\[\?12l)?(?:\x1b\[\?25h)?"
     rb"(?:\x1b7\x1b\[3g\r(?:\x1b\[\d*C\x1bH)*\x1b8)?"
     rb"(?:\x1b\[\?1l\x1b>)?")
-CONTROL_PATTERN = re.compile(re.escape(KEYPAD_TRANSMIT) + rb"|" + PROBE_PATTERN.pattern + rb"|" +
+CONTROL_PATTERN = re.compile(re.escape(MODES_RESET) + rb"|" + re.escape(KEYPAD_TRANSMIT) + rb"|" +
+                             PROBE_PATTERN.pattern + rb"|" +
                              re.escape(CURSOR_REQUEST) + rb"|" + RESTORE_PATTERN.pattern)
 # The cursor shape the encoder sets in every full frame (the PC's underline), and any shape.
 NORMAL_CURSOR = b"\x1b[3 q"
@@ -853,10 +857,11 @@ def parse_strace(path):
 
 
 def is_control_write(write):
-    head = write["head"]
-    if head.startswith(KEYPAD_TRANSMIT):
-        head = head[len(KEYPAD_TRANSMIT):]
-    return (head == CURSOR_REQUEST and write["size"] <= len(KEYPAD_TRANSMIT + CURSOR_REQUEST)
+    head, size = write["head"], write["size"]
+    for prefix in (MODES_RESET, KEYPAD_TRANSMIT):
+        if head.startswith(prefix):
+            head, size = head[len(prefix):], size - len(prefix)
+    return (head == CURSOR_REQUEST and size <= len(CURSOR_REQUEST)
             or head.startswith(b"\x1b7") or head.startswith(b"\x1b[?7h"))
 
 
@@ -1116,7 +1121,7 @@ def command_run(args):
             with tempfile.TemporaryDirectory() as scratch:
                 log = os.path.join(scratch, "strace.log")
                 argv = [strace, "-f", "-qq", "-e", "trace=" + STRACE_SYSCALLS, "-e", "signal=none",
-                        "-s", "16", "-xx", "-o", log, "./vela"]
+                        "-s", "64", "-xx", "-o", log, "./vela"]
                 traced, _ = run_tour(argv, guide, env, args, "strace")
                 writes = parse_strace(log)
             if not writes:

@@ -163,13 +163,16 @@ void runProgram(Runtime& runtime, std::string_view fileName, CallSite where) {
     if (const Refusal* refusal = std::get_if<Refusal>(&found))
         raiseError(errorNumberOf(*refusal, FileAction::FindingProgram), where);
 
-    // From here the running program is given up: the screen keeps what it shows.
+    // From here the running program is given up: the screen keeps what it shows, and the
+    // terminal, with the keys typed ahead, goes to the program started.
     runtime.channels.closeAll();
     runtime.present();
-    runtime.terminal().release();
+    runtime.terminal().handOff();
     ProcessHost& host = runtime.host();
     const Refusal refusal = host.replaceWith(std::get<std::string>(found));
-    discardTypedKeys(runtime);  // no program is left to read them
+    // No program is left: the terminal goes back to the user, without the keys typed for it.
+    runtime.terminal().release();
+    discardTypedKeys(runtime);
     if (refusal == Refusal::NoRoomForCall) host.exit(noRoomForLoaderStatus);
     host.writeStandardOutput(loaderMessage(refusal));
     host.exit(failedLoadStatus);

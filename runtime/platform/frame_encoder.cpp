@@ -197,16 +197,27 @@ std::string FrameEncoder::restoreModes() const {
     return s + capabilities_.cursorVisible;
 }
 
-// The stops the terminal had when it was given, every `initialTabs` columns across the window,
-// after a clear of all of them, inside a save and restore of the cursor (which also brings
-// back the pen: it goes after the reset of the colours).
+// The stops the terminal had when it was given, after a clear of all of them, inside a save and
+// restore of the cursor (which also brings back the pen: it goes after the reset of the
+// colours): those it reported, else every `initialTabs` columns across the window.
 std::string FrameEncoder::tabRestore() const {
     const int spacing = capabilities_.initialTabs;
     if (spacing <= 0) return {};
     std::string s(saveCursor);
     (s += clearTabStops) += '\r';
-    const std::string step = counted(spacing, 'C') + std::string(setTabStop);
-    for (int column = 1 + spacing; column <= windowColumns_; column += spacing) s += step;
+    if (tabStopsFound_) {
+        int at = 1, last = 0;
+        for (const int column : *tabStopsFound_) {
+            if (column > windowColumns_) break;
+            if (column <= last) continue;
+            if (column > at) s += counted(column - at, 'C');
+            s += setTabStop;
+            at = last = column;
+        }
+    } else {
+        const std::string step = counted(spacing, 'C') + std::string(setTabStop);
+        for (int column = 1 + spacing; column <= windowColumns_; column += spacing) s += step;
+    }
     return s += restoreCursor;
 }
 

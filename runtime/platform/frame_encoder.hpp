@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/platform/cell_grid.hpp"
 #include "runtime/platform/terminal_capabilities.hpp"
@@ -36,8 +37,8 @@ public:
     // instead of the grid (a window too small for it). The next frame repaints everything.
     std::string notice(std::string_view text);
     // The bytes that give the terminal back as a shell expects it: autowrap on, colours reset,
-    // the terminal's own cursor shape, the cursor shown, and its first tab stops (where this
-    // encoder may set stops of its own).
+    // the terminal's own cursor shape, the cursor shown, and the tab stops it had (where this
+    // encoder may set stops of its own): those found, else the first ones.
     std::string restore() const;
     // The same, cut to what this encoder changed since its last full repaint: the colours
     // reset only where the last pen is not the default one, the cursor shown again only where
@@ -46,11 +47,15 @@ public:
     // the whole restore but for the tab stops, which are put back only where they were changed.
     std::string giveBack() const;
     // How wide the window is, for the tab stops put back: a clear of the stops reaches past
-    // the 80 columns drawn. 80 until told; at most `widestWindow`.
-    static constexpr int widestWindow = 1024;
+    // the 80 columns drawn. 80 until told; at most `widestWindow`, the most a terminal can say.
+    static constexpr int widestWindow = 0xFFFF;
     void setWindowColumns(int columns) {
         windowColumns_ = std::clamp(columns, screenColumns, widestWindow);
     }
+    // The columns of the tab stops the terminal said it had when it was given (ascending):
+    // these are given back, exactly, instead of a stop every `initialTabs` columns. Columns
+    // past the window's width cannot be set and are left out.
+    void setTabStopsFound(std::vector<int> columns) { tabStopsFound_ = std::move(columns); }
     // The bytes every full repaint starts with (modes reset, before the clear).
     std::string resetPrefix() const;
 
@@ -143,6 +148,7 @@ private:
     State state_;
     bool known_ = false;
     int windowColumns_ = screenColumns;
+    std::optional<std::vector<int>> tabStopsFound_;
     std::optional<bool> largeCursor_;
     bool bellPending_ = false;
 };

@@ -153,6 +153,29 @@ constexpr SequenceRow sequenceKeys[] = {
     {"\x1b[2J", key(KeyKind::Home)},    // st Shift+Home
 };
 
+// The control strings a terminal may send (replies to queries, or a paste of one): DCS, OSC,
+// SOS, PM and APC, by the byte after ESC. Each runs to ST (ESC \\) or BEL and is no key; CAN and
+// SUB cancel one, and an ESC that does not begin ST ends it and starts what follows. The
+// introducer alone, with nothing after it before the timeout (or an ESC after it), is the key
+// those two bytes are when typed: Alt with the letter, or a key with no meaning.
+struct StringRow {
+    char introducer;
+    bool dcs;
+};
+constexpr StringRow stringIntroducers[] = {
+    {'P', true},   // DCS
+    {']', false},  // OSC
+    {'X', false},  // SOS
+    {'^', false},  // PM
+    {'_', false},  // APC
+};
+constexpr std::uint8_t bellByte = 0x07;
+constexpr std::uint8_t cancelByte = 0x18;
+constexpr std::uint8_t substituteByte = 0x1A;
+constexpr char stringTerminatorFinal = '\\';
+// The DCS string that is a tab stop report (DECTABSR), before the columns.
+constexpr std::string_view tabStopReportPrefix = "2$u";
+
 // Final bytes of reports the terminal may send unasked; they are no keys and are dropped.
 constexpr char droppedFinals[] = {
     'I',  // focus in
@@ -198,9 +221,14 @@ Key applyModifier(Key base, int modifier) {
 // One decoding step at the start of the unread bytes: how many bytes it took (0: the bytes so
 // far are the start of a sequence, so wait for more), and what they were.
 struct Step {
-    std::size_t consumed = 0;
+    constexpr Step(std::size_t consumed = 0, std::optional<Key> key = {},
+                   std::optional<Position> report = {}, std::optional<bool> opensString = {})
+        : consumed(consumed), key(key), report(report), opensString(opensString) {}
+    std::size_t consumed;
     std::optional<Key> key;
     std::optional<Position> report;
+    // The bytes taken open a control string, which is read on as such; and whether it is a DCS.
+    std::optional<bool> opensString;
 };
 constexpr Step waitForMore{};
 
@@ -345,6 +373,13 @@ Step decodeGrammar(std::string_view s, bool decide) {
     const std::uint8_t c = at(s, 1);
     if (c == '[') return decodeCsi(s, decide);
     if (c == 'O') return decodeSs3(s, decide);
+    if (const StringRow* row =
+            findRow(stringIntroducers, &StringRow::introducer, static_cast<char>(c))) {
+        const Key alone = isLetter(c) ? key(KeyKind::Alt, c) : otherKey;
+        if (s.size() < 3) return decide ? Step{2, alone, {}} : waitForMore;
+        if (at(s, 2) == 0x1B) return Step{2, alone, {}};
+        return Step{2, {}, {}, row->dcs};
+    }
     if (isLetter(c)) return Step{2, key(KeyKind::Alt, c), {}};
     if (isPrintable(c)) return Step{2, otherKey, {}};  // Alt with a digit or a sign
     // Esc followed by Esc (typed twice, or rxvt's Alt with a cursor key), by a control byte or
@@ -421,7 +456,7 @@ void KeyDecoder::feed(std::string_view bytes) {
 
 void KeyDecoder::tick(int elapsedMs) {
     if (elapsedMs > 0) silenceMs_ = std::min(silenceMs_ + elapsedMs, escapeTimeoutMs);
-    if (!pending_.empty() && silenceMs_ >= escapeTimeoutMs) decode(true);
+    if ((!pending_.empty() || string_.active) && silenceMs_ >= escapeTimeoutMs) decode(true);
 }
 
 void KeyDecoder::finish() { decode(true); }
@@ -431,6 +466,12 @@ std::optional<Key> KeyDecoder::take() {
     Key k = keys_.front();
     keys_.pop_front();
     return k;
+}
+
+std::optional<std::vector<int>> KeyDecoder::takeTabStopReport() {
+    std::optional<std::vector<int>> report;
+    report.swap(tabStopReport_);
+    return report;
 }
 
 std::optional<Position> KeyDecoder::takeCursorReport() {
@@ -447,7 +488,7 @@ std::vector<Position> KeyDecoder::takeCursorReports() {
 }
 
 std::optional<int> KeyDecoder::msUntilTimeout() const {
-    if (pending_.empty()) return std::nullopt;
+    if (pending_.empty() && !string_.active) return std::nullopt;
     return std::max(escapeTimeoutMs - silenceMs_, 0);
 }
 
@@ -455,15 +496,106 @@ void KeyDecoder::clear() {
     pending_.clear();
     keys_.clear();
     cursorReports_.clear();
+    tabStopReport_.reset();
+    string_ = ControlString{};
     silenceMs_ = 0;
+}
+
+KeyDecoder::Unread KeyDecoder::unread() const {
+    // The bytes left inside a control string are part of it, no key.
+    return Unread{std::vector<Key>(keys_.begin(), keys_.end()),
+                  string_.active ? std::string() : pending_};
+}
+
+void KeyDecoder::resumeWith(const Unread& unread) {
+    keys_.insert(keys_.begin(), unread.keys.begin(), unread.keys.end());
+    feed(unread.pending);
+}
+
+// Reads on in a control string: how many bytes it took. The string goes on past them unless
+// they ended it; an ESC at the very end waits for the byte that tells whether it begins ST.
+std::size_t KeyDecoder::readString(std::string_view s, bool decide) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<std::uint8_t>(s[i]);
+        if (c == bellByte) {
+            endString(true);
+            return i + 1;
+        }
+        if (c == cancelByte || c == substituteByte) {
+            endString(false);
+            return i + 1;
+        }
+        if (c == 0x1B) {
+            if (i + 1 < s.size()) {
+                const bool terminator = s[i + 1] == stringTerminatorFinal;
+                endString(terminator);
+                return terminator ? i + 2 : i;
+            }
+            // Silence after an ESC inside a string: the first half of an ST that never ended.
+            if (decide) {
+                endString(false);
+                return i + 1;
+            }
+            return i;
+        }
+        if (!string_.keep) continue;
+        if (string_.text.size() < tabStopReportPrefix.size() + longestTabStopReport) {
+            string_.text += static_cast<char>(c);
+        } else {
+            string_.tooLong = true;
+        }
+    }
+    return s.size();
+}
+
+// A control string is over; a tab stop report in it is kept.
+void KeyDecoder::endString(bool terminated) {
+    const ControlString ended = std::move(string_);
+    string_ = ControlString{};
+    if (!terminated || !ended.keep || ended.tooLong) return;
+    std::string_view text = ended.text;
+    if (text.substr(0, tabStopReportPrefix.size()) != tabStopReportPrefix) return;
+    text.remove_prefix(tabStopReportPrefix.size());
+    std::vector<int> columns;
+    int column = 0;
+    bool digits = false;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '/') {
+            if (!digits) {
+                if (i == text.size() && columns.empty()) break;  // no stops at all
+                return;
+            }
+            if (!columns.empty() && column <= columns.back()) return;
+            columns.push_back(column);
+            column = 0;
+            digits = false;
+        } else if (text[i] >= '0' && text[i] <= '9') {
+            column = std::min(column * 10 + (text[i] - '0'), 99999);
+            digits = true;
+        } else {
+            return;  // not a report after all
+        }
+    }
+    if (!columns.empty() && columns.front() < 1) return;
+    tabStopReport_ = std::move(columns);
 }
 
 void KeyDecoder::decode(bool decideAll) {
     std::size_t position = 0;
     while (position < pending_.size()) {
-        const Step step =
-            decodeAt(std::string_view(pending_).substr(position), decideAll, options_, entryKeys_);
+        const std::string_view rest = std::string_view(pending_).substr(position);
+        if (string_.active) {
+            const std::size_t taken = readString(rest, decideAll);
+            position += taken;
+            if (string_.active) break;  // all of it taken, or an ESC waiting for what follows
+            continue;
+        }
+        const Step step = decodeAt(rest, decideAll, options_, entryKeys_);
         if (step.consumed == 0) break;
+        if (step.opensString) {
+            string_.active = true;
+            string_.keep = *step.opensString;
+        }
         if (step.key) keys_.push_back(*step.key);
         if (step.report) {
             // Only the last few are of use; a terminal that keeps sending them costs no memory.
@@ -474,6 +606,9 @@ void KeyDecoder::decode(bool decideAll) {
         position += step.consumed;
     }
     pending_.erase(0, position);
+    // Silence inside a control string ends it, so that one that never ends swallows no key
+    // typed after it.
+    if (decideAll && string_.active && pending_.empty()) endString(false);
 }
 
 }  // namespace kestrova

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "runtime/platform/posix_hand_off.hpp"
 #include "runtime/platform/size_notice.hpp"
 #include "runtime/platform/terminfo_capabilities.hpp"
 
@@ -29,7 +30,8 @@ constexpr std::string_view cursorReportRequest = "\x1b[6n";
 
 // Modes a program that ended badly may have left on, which would turn clicks and pastes into
 // typed text: every mouse report (X10, normal, button, any-event, UTF-8, SGR, urxvt) and
-// bracketed paste. One reset of them all: a terminal resets each mode it is given.
+// bracketed paste. One reset of them all: a terminal resets each mode it is given. It goes out
+// with the first write, the start-up query.
 constexpr std::string_view inputModesOff = "\x1b[?9;1000;1002;1003;1005;1006;1015;2004l";
 
 long long nowMs() {
@@ -64,12 +66,47 @@ bool sameDevice(int a, int b) {
     return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 
+std::optional<std::pair<dev_t, ino_t>> identityOf(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
+}
+
+dev_t deviceOf(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 ? info.st_rdev : dev_t{0};
+}
+
+// Whether the program before this one handed over the terminals found here: the same devices,
+// each still in the settings it left in force, and the same file or pipe for keys where they
+// come from one. Then the settings found at start are those it found.
+bool takeOver(const HandOffState& state, terminal_signals::Restore& restore, bool inputIsTerminal) {
+    if (state.terminals.size() != static_cast<std::size_t>(restore.terminalCount)) return false;
+    termios atStart[terminal_signals::maxTerminals]{};
+    for (int i = 0; i < restore.terminalCount; ++i) {
+        const dev_t device = deviceOf(restore.terminalFds[i]);
+        const auto handed = std::find_if(state.terminals.begin(), state.terminals.end(),
+                                         [&](const HandOffState::HandedTerminal& t) {
+                                             return t.device == device &&
+                                                    sameSettings(t.inForce, restore.settings[i]);
+                                         });
+        if (handed == state.terminals.end()) return false;
+        atStart[i] = handed->atStart;
+    }
+    if (state.input && (inputIsTerminal || identityOf(STDIN_FILENO) != state.input)) return false;
+    for (int i = 0; i < restore.terminalCount; ++i) restore.settings[i] = atStart[i];
+    return true;
+}
+
 }  // namespace
 
 PosixConsole::PosixConsole()
     : capabilities_(readTerminalCapabilities(TerminalEnvironment::ofProcess())),
       encoder_(capabilities_),
       decoder_(capabilities_) {
+    // What the program before this one in the process left for it, out of the environment
+    // before anything can see it.
+    const std::optional<HandOffState> handedOver = takeHandOff();
     if (isatty(STDOUT_FILENO)) {
         displayFd_ = STDOUT_FILENO;
     } else {
@@ -80,17 +117,6 @@ PosixConsole::PosixConsole()
         }
     }
     inputIsTerminal_ = isatty(STDIN_FILENO);
-    if (displayFd_ >= 0 && !capabilities_.addressableCursor) {
-        // Nothing is sent and nothing is changed: the program ends with a message.
-        cannotDraw_ = true;
-        released_ = true;
-        if (ownsDisplayFd_) close(displayFd_);
-        displayFd_ = -1;
-        return;
-    }
-
-    // The encoder's restore, and the keypad back in local mode.
-    restoreBytes_ = encoder_.restore() + capabilities_.keypadLocal;
 
     terminal_signals::Restore restore;
     auto keep = [&](int fd) {
@@ -106,6 +132,31 @@ PosixConsole::PosixConsole()
     }
     restore.displayFd = displayFd_;
     restore.inputFd = inputIsTerminal_ ? STDIN_FILENO : -1;
+    // Handed over, the terminal is still in the raw mode of the program before, and the
+    // settings to give back are those it found; what it read and did not use comes first.
+    const bool handedOn = handedOver && takeOver(*handedOver, restore, inputIsTerminal_);
+
+    if (displayFd_ >= 0 && refusesToStart(capabilities_)) {
+        // Nothing is sent: the program ends with a message, the terminal left as the user had
+        // it.
+        if (handedOn) {
+            for (int i = 0; i < restore.terminalCount; ++i)
+                setTerminal(restore.terminalFds[i], restore.settings[i]);
+        }
+        cannotDraw_ = true;
+        released_ = true;
+        if (ownsDisplayFd_) close(displayFd_);
+        displayFd_ = -1;
+        return;
+    }
+    if (handedOn && inputIsTerminal_) decoder_.resumeWith(handedOver->keys);
+    if (handedOn && handedOver->input) {
+        inputLength_ = std::min(handedOver->inputBytes.size(), inputBuffer_.size());
+        std::copy_n(handedOver->inputBytes.begin(), inputLength_, inputBuffer_.begin());
+    }
+
+    // The encoder's restore, and the keypad back in local mode.
+    restoreBytes_ = encoder_.restore() + capabilities_.keypadLocal;
     terminals_ = restore;
     terminal_signals::setRestore(restore, restoreBytes_);
 
@@ -117,7 +168,7 @@ PosixConsole::PosixConsole()
         }
         installHandlers();
         enterRawMode();
-        if (displayFd_ >= 0) writeAll(displayFd_, inputModesOff);
+        pendingModes_.insert(0, inputModesOff);
     }
     measureWindow();
 }
@@ -160,20 +211,24 @@ void PosixConsole::leaveRawMode() {
         sendFrames();
         return;
     }
-    // The keypad mode not sent yet is not needed, nor then its undoing: the restore follows.
-    const bool keypadSent = pendingModes_.empty();
-    pendingModes_.clear();
-    // The last frame and the restore of only what was changed go out in one write. (A
-    // signal's restore, sent from its handler, is the whole one.)
-    if (displayFd_ >= 0) {
-        unsent_ += encoder_.giveBack();
-        if (keypadSent) unsent_ += capabilities_.keypadLocal;
-        sendFrames();
-    }
+    if (!handedOff_) giveBackModes();  // a hand-off gave them back already
     for (int i = 0; i < terminals_.terminalCount; ++i) {
         setTerminal(terminals_.terminalFds[i], terminals_.settings[i]);
     }
     terminal_signals::setRaw(false);
+}
+
+// The last frame and the restore of only what the frames changed, in one write. (A signal's
+// restore, sent from its handler, is the whole one.)
+void PosixConsole::giveBackModes() {
+    // The keypad mode not sent yet is not needed, nor then its undoing: the restore follows.
+    const bool keypadSent = pendingModes_.empty();
+    pendingModes_.clear();
+    if (displayFd_ >= 0) {
+        unsent_ += encoder_.giveBack();
+        if (keypadSent) unsent_ += capabilities_.keypadLocal;
+    }
+    sendFrames();
 }
 
 void PosixConsole::measureWindow() {
@@ -191,17 +246,13 @@ void PosixConsole::measureWindow() {
 }
 
 // The restore a signal's handler sends follows the window's width: the tab stops put back
-// reach across it. Changed with every signal held, so that a handler never sends half of it.
+// reach across it.
 void PosixConsole::refreshSignalRestore() {
     if (released_ || displayFd_ < 0) return;
     std::string bytes = encoder_.restore() + capabilities_.keypadLocal;
     if (bytes == restoreBytes_) return;
     restoreBytes_ = std::move(bytes);
-    sigset_t all, previous;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &previous);
     terminal_signals::setRestore(terminals_, restoreBytes_);
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void PosixConsole::writeToDisplay(std::string_view bytes) {
@@ -292,11 +343,18 @@ std::optional<Position> PosixConsole::cursorPosition() {
     KeyDecoder elsewhere;
     KeyDecoder& decoder = inputIsTerminal_ ? decoder_ : elsewhere;
     decoder.takeCursorReports();
-    sendFrames();  // the request is a query of its own, not part of a frame
-    // The first request also probes for REP: the answers show whether it moved the cursor.
-    const bool probe = !repeatProbed_ && !capabilities_.repeatGlyph;
-    repeatProbed_ = true;
-    writeToDisplay(probe ? repeatProbeRequest(capabilities_) : std::string(cursorReportRequest));
+    decoder.takeTabStopReport();  // one that came before the request answers nothing
+    sendFrames();                 // the request is a query of its own, not part of a frame
+    // The first request is the start-up query. It also probes for REP (the answers show
+    // whether it moved the cursor), and asks for the tab stops where the terminal tells them,
+    // ahead of the position request, so that the answer comes before the position's.
+    const bool startup = !startupQueried_;
+    startupQueried_ = true;
+    const bool probe = startup && !capabilities_.repeatGlyph;
+    const bool askTabStops = startup && capabilities_.reportsTabStops;
+    std::string request(askTabStops ? tabStopRequest : std::string_view());
+    request += probe ? repeatProbeRequest(capabilities_) : std::string(cursorReportRequest);
+    writeToDisplay(request);
     const std::size_t answers = probe ? 2 : 1;
     std::vector<Position> reports;
     // The cursor is where the first answer put it; the probe's verdict needs both.
@@ -306,6 +364,13 @@ std::optional<Position> PosixConsole::cursorPosition() {
             capabilities_.repeatGlyph = true;
             encoder_ = FrameEncoder(capabilities_);
             encoder_.setWindowColumns(windowColumns_);
+        }
+        // The stops only from an answer within this wait; without one, as if never asked.
+        if (askTabStops) {
+            if (std::optional<std::vector<int>> stops = decoder.takeTabStopReport()) {
+                encoder_.setTabStopsFound(std::move(*stops));
+                refreshSignalRestore();
+            }
         }
         if (reports.empty()) return std::nullopt;
         return Position{std::min(reports.front().row, screenRows),
@@ -344,9 +409,40 @@ void PosixConsole::resume() {
     noticeShown_ = false;
 }
 
+void PosixConsole::handOff() {
+    if (released_ || handedOff_) return;
+    // The screen's modes go back as at the end; the terminal's settings stay the program's,
+    // so that nothing typed until the next program takes over is echoed or ends the process.
+    if (!suspended_ && terminal_signals::isRaw()) {
+        giveBackModes();
+    } else {
+        sendFrames();
+    }
+    HandOffState state;
+    for (int i = 0; i < terminals_.terminalCount; ++i) {
+        termios now{};
+        if (tcgetattr(terminals_.terminalFds[i], &now) != 0) continue;
+        state.terminals.push_back(
+            {deviceOf(terminals_.terminalFds[i]), terminals_.settings[i], now});
+    }
+    if (inputIsTerminal_) {
+        state.keys = decoder_.unread();
+    } else {
+        state.input = identityOf(STDIN_FILENO);
+        if (state.input) {
+            state.inputBytes.assign(
+                inputBuffer_.begin() + static_cast<std::ptrdiff_t>(inputPosition_),
+                inputBuffer_.begin() + static_cast<std::ptrdiff_t>(inputLength_));
+        }
+    }
+    leaveHandOff(state);
+    handedOff_ = true;
+}
+
 void PosixConsole::release() {
     if (released_) return;
     released_ = true;
+    if (handedOff_) dropHandOff();  // the program was not replaced after all
     if (!suspended_) leaveRawMode();
     restoreHandlers();
     for (int* fd : {&wakeReadFd_, &wakeWriteFd_}) {

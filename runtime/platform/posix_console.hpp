@@ -22,6 +22,8 @@ class PosixConsole : public Terminal, public Keyboard, public ChildTerminalOwner
 public:
     // Finds the terminal to draw on (standard output when it is one, else /dev/tty, else
     // none), puts it in raw mode and installs the handlers that give it back on a signal.
+    // Started by a hand-off, it takes over from the program before: the settings to give back
+    // are those that one found, and the keys it read and did not use come first.
     PosixConsole();
     // Gives the terminal back (release()).
     ~PosixConsole() override;
@@ -34,11 +36,16 @@ public:
     void invalidate() override;
     void bell() override;
     // Asks the terminal (ESC [ 6 n) and waits up to cursorReportTimeoutMs for the answer;
-    // keys typed meanwhile are kept. Row and column are at most 25 and 80.
+    // keys typed meanwhile are kept. Row and column are at most 25 and 80. The first call is
+    // the start-up query: the modes reset, the REP probe and the tab stop request go with it,
+    // in one write.
     std::optional<Position> cursorPosition() override;
     void suspend() override;
     void resume() override;
     void release() override;
+    // Leaves the terminal raw and what it read and nobody took for the program started next,
+    // which finds them in its environment (see posix_hand_off.hpp).
+    void handOff() override;
 
     // Keyboard. From a terminal, keys decoded from its sequences (a lone Esc after
     // KeyDecoder::escapeTimeoutMs); from a file or pipe, one Byte key per byte. A resize is
@@ -65,8 +72,8 @@ public:
     // Whether there is a terminal to draw on, and whether keys come from one.
     bool hasDisplay() const { return displayFd_ >= 0; }
     bool inputIsTerminal() const { return inputIsTerminal_; }
-    // There is a terminal to draw on, but its entry cannot place the cursor (TERM=dumb):
-    // nothing has been sent to it and it was left as it was.
+    // There is a terminal to draw on, but its entry cannot place the cursor (TERM=dumb) or
+    // could not be read: nothing has been sent to it and it was left as it was.
     bool cannotDraw() const { return cannotDraw_; }
     const TerminalCapabilities& capabilities() const { return capabilities_; }
 
@@ -75,6 +82,7 @@ public:
 private:
     void enterRawMode();
     void leaveRawMode();
+    void giveBackModes();
     void installHandlers();
     void restoreHandlers();
     // Takes what the signal handlers wrote to the wake pipe; repaints when asked to.
@@ -92,8 +100,10 @@ private:
 
     TerminalCapabilities capabilities_;  // from terminfo and the environment
     bool cannotDraw_ = false;
-    bool repeatProbed_ = false;
-    std::string pendingModes_;  // smkx after raw mode is taken, sent with the next write
+    bool startupQueried_ = false;
+    // Sent with the next write: the reset of the input modes at start, smkx once raw mode is
+    // taken.
+    std::string pendingModes_;
     int displayFd_ = -1;
     bool ownsDisplayFd_ = false;
     bool inputIsTerminal_ = false;
@@ -104,6 +114,7 @@ private:
     bool handlersInstalled_ = false;
     bool suspended_ = false;
     bool released_ = false;
+    bool handedOff_ = false;
     bool windowTooSmall_ = false;
     bool noticeShown_ = false;
     int windowColumns_ = 0;

@@ -1,16 +1,17 @@
 // The signal handlers and the one table of signals they handle. Everything the handlers read
-// is set before they are installed, except the raw-mode flag and the running child.
+// is set before they are installed, except the raw-mode flag, the running child and the
+// restore, which is swapped whole with every signal held.
 #include "runtime/platform/posix_signals.hpp"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
-#include <iterator>
 
 namespace kestrova::terminal_signals {
 
@@ -58,8 +59,11 @@ constexpr SignalRow signalTable[] = {
 // Room for the table and the real-time signals.
 constexpr int signalSlots = 128;
 
+// What the handlers give back, swapped whole by setRestore() with every signal held. The
+// bytes are as long as they are (the tab stops of a wide window, long mode strings): sized
+// outside the handlers, never cut.
 Restore gRestore;
-char gRestoreBytes[1024];  // room for the tab stops of the widest window
+char* gRestoreBytes = nullptr;
 std::size_t gRestoreLength = 0;
 int gWakeFd = -1;
 volatile sig_atomic_t gRaw = 0;
@@ -77,6 +81,25 @@ void note(char what) {
     if (gWakeFd >= 0) {
         const ssize_t written = write(gWakeFd, &what, 1);  // a full pipe already wakes
         static_cast<void>(written);
+    }
+}
+
+// Writes all of it, from a handler: a full non-blocking terminal is waited for a while.
+void writeWhole(int fd, const char* bytes, std::size_t length) {
+    constexpr int stuckMs = 1000;
+    while (length > 0) {
+        const ssize_t n = write(fd, bytes, length);
+        if (n > 0) {
+            bytes += n;
+            length -= static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            if (poll(&p, 1, stuckMs) <= 0) return;
+        } else {
+            return;
+        }
     }
 }
 
@@ -104,10 +127,7 @@ void giveTerminalBack(bool flushInput) {
     if (!gRaw) return;
     gRaw = 0;
     if (flushInput && gRestore.inputFd >= 0) tcflush(gRestore.inputFd, TCIFLUSH);
-    if (gRestore.displayFd >= 0) {
-        const ssize_t written = write(gRestore.displayFd, gRestoreBytes, gRestoreLength);
-        static_cast<void>(written);
-    }
+    if (gRestore.displayFd >= 0) writeWhole(gRestore.displayFd, gRestoreBytes, gRestoreLength);
     for (int i = 0; i < gRestore.terminalCount; ++i) {
         tcsetattr(gRestore.terminalFds[i], TCSANOW, &gRestore.settings[i]);
     }
@@ -187,9 +207,20 @@ void installOne(int number, Handling handling) {
 }  // namespace
 
 void setRestore(const Restore& restore, std::string_view restoreBytes) {
+    char* bytes = nullptr;
+    if (!restoreBytes.empty()) {
+        bytes = new char[restoreBytes.size()];
+        std::memcpy(bytes, restoreBytes.data(), restoreBytes.size());
+    }
+    sigset_t all, previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
     gRestore = restore;
-    gRestoreLength = std::min(restoreBytes.size(), sizeof gRestoreBytes);
-    if (gRestoreLength > 0) std::memcpy(gRestoreBytes, restoreBytes.data(), gRestoreLength);
+    char* const replaced = gRestoreBytes;
+    gRestoreBytes = bytes;
+    gRestoreLength = restoreBytes.size();
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    delete[] replaced;
 }
 
 void install(int wakeFd) {

@@ -28,7 +28,8 @@ struct Restore {
     int terminalCount = 0;
 };
 
-// Takes the state to give back and the bytes that undo the modes the program sets.
+// Takes the state to give back and the bytes that undo the modes the program sets, whatever
+// their length; the handlers see the old state or the new one, whole, never a mix.
 void setRestore(const Restore& restore, std::string_view restoreBytes);
 // Installs the handlers; wakeFd is the write end of the wake pipe (or -1). A signal the
 // process was started with ignored (nohup, a job started in the background) stays ignored.

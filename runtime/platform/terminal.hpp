@@ -25,8 +25,15 @@ public:
     // again (raw mode, and a full repaint at the next frame).
     virtual void suspend() = 0;
     virtual void resume() = 0;
-    // Gives the terminal back for good: program end and hand-off. Idempotent.
+    // Gives the terminal back for good: the program's end, or a hand-off that failed.
+    // Idempotent.
     virtual void release() = 0;
+    // Gives the terminal up to the program that replaces this one in the process: the frames
+    // sent and the screen's modes given back as at the end, but the terminal left in the
+    // program's own settings and what was typed and not yet read kept for that program, so
+    // that nothing typed meanwhile is echoed, turned into a signal or lost. Should the
+    // replacement fail, release() gives back the rest.
+    virtual void handOff() = 0;
 };
 
 }  // namespace kestrova

@@ -28,6 +28,9 @@ struct TerminalCapabilities {
 
     // The entry's name (TERM), for messages.
     std::string name = "xterm";
+    // Why the entry of that name could not be read (the file and what is wrong with it); empty
+    // where it was read or there is none. The guide does not start on such a terminal.
+    std::string unreadableEntry;
 
     // Glyphs as UTF-8; otherwise bytes 32-126 as themselves and every other byte as '?'.
     bool utf8 = true;
@@ -59,6 +62,11 @@ struct TerminalCapabilities {
     // as a VT100 has them: the encoder clears the stops, sets its own where they shorten the
     // moves, and sets these back whenever it gives the terminal back.
     int initialTabs = 8;
+    // The terminal answers DECTABSR (CSI 2 $ w) with the tab stops it has, so that exactly those
+    // are given back: known of xterm itself, not through tmux or GNU screen. Asked nowhere
+    // else: a terminal that does not know a sequence with an intermediate byte may print its
+    // final byte.
+    bool reportsTabStops = false;
 
     // Mode strings, each empty where the entry has none (and then never sent).
     std::string cursorShapeNormal = "\x1b[3 q";  // Ss with 3: the PC's underline cursor

@@ -133,10 +133,10 @@ std::vector<TerminalCapabilities::KeyString> entryKeys() {
     return keys;
 }
 
-// Whether a compiled entry of that name is in one of the places terminfo looks: setupterm
-// answers "not found" both for a name without an entry and for a generic entry ("dumb").
-bool entryFileExists(const std::string& name) {
-    if (name.empty() || name.find('/') != std::string::npos) return false;
+// The folders terminfo looks in for an entry, in its order: TERMINFO, ~/.terminfo, each of
+// TERMINFO_DIRS (an empty one is the system folder), then the system folders.
+std::vector<std::string> entryFolders() {
+    constexpr const char* systemFolder = "/usr/share/terminfo";
     std::vector<std::string> folders;
     if (auto dir = variable("TERMINFO")) folders.push_back(*dir);
     if (auto home = variable("HOME")) folders.push_back(*home + "/.terminfo");
@@ -144,47 +144,133 @@ bool entryFileExists(const std::string& name) {
         std::size_t start = 0;
         for (;;) {
             const std::size_t colon = dirs->find(':', start);
-            folders.push_back(dirs->substr(start, colon - start));
+            const std::string dir = dirs->substr(start, colon - start);
+            folders.push_back(dir.empty() ? systemFolder : dir);
             if (colon == std::string::npos) break;
             start = colon + 1;
         }
     }
-    for (const char* dir : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
-        folders.push_back(dir);
+    for (const char* dir : {"/etc/terminfo", "/lib/terminfo", systemFolder}) folders.push_back(dir);
+    return folders;
+}
+
+// What a file that terminfo may read as the entry is.
+enum class EntryFileKind {
+    Whole,       // a compiled entry whose parts are all there
+    Generic,     // ... of a generic terminal (gn), which terminfo will not set up
+    Broken,      // empty, truncated, not a compiled entry, or not to be opened
+    NotRegular,  // a FIFO, a device, a folder: never handed to terminfo (a FIFO blocks it)
+};
+struct EntryFile {
+    std::string path;
+    EntryFileKind kind;
+};
+
+// The header of a compiled entry: its magic number (16-bit or 32-bit numbers), then the sizes
+// of the names, the flags, the numbers, the string offsets and the string table; the flags
+// follow the names, gn the seventh of them.
+constexpr int legacyMagic = 0432, wideMagic = 01036;
+constexpr std::size_t headerBytes = 12;
+constexpr std::size_t genericFlag = 6;
+
+EntryFileKind compiledEntryKind(const std::string& path) {
+    // Not blocking: were it swapped for a FIFO since it was looked at, the open returns at once.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return EntryFileKind::Broken;
+    struct stat info {};
+    unsigned char header[headerBytes];
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool read = regular && pread(fd, header, sizeof header, 0) == ssize_t{sizeof header};
+    auto field = [&](std::size_t n) { return header[2 * n] | (header[2 * n + 1] << 8); };
+    EntryFileKind kind = regular ? EntryFileKind::Broken : EntryFileKind::NotRegular;
+    if (read && (field(0) == legacyMagic || field(0) == wideMagic)) {
+        const auto size = [&](std::size_t n) {
+            const int value = field(n);
+            return value >= 0x8000 ? -1L : long{value};  // the sizes are signed
+        };
+        const long names = size(1), flags = size(2), numbers = size(3), strings = size(4),
+                   table = size(5);
+        const long numberBytes = field(0) == wideMagic ? 4 : 2;
+        const long needed = long{headerBytes} + names + flags + ((names + flags) & 1) +
+                            numbers * numberBytes + strings * 2 + table;
+        if (names > 0 && flags >= 0 && numbers >= 0 && strings >= 0 && table >= 0 &&
+            needed <= info.st_size) {
+            unsigned char generic = 0;
+            const bool hasFlag =
+                flags > long{genericFlag} &&
+                pread(fd, &generic, 1, long{headerBytes} + names + long{genericFlag}) == 1;
+            kind = hasFlag && generic == 1 ? EntryFileKind::Generic : EntryFileKind::Whole;
+        }
     }
+    close(fd);
+    return kind;
+}
+
+// Every file terminfo may take for the entry of that name, in its order: the letter folder,
+// then the hex-digit one of systems whose file names ignore case, in each folder.
+std::vector<EntryFile> entryFiles(const std::string& name) {
+    std::vector<EntryFile> files;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return files;
     static constexpr char hex[] = "0123456789abcdef";
     const auto first = static_cast<unsigned char>(name[0]);
     const std::string letter(1, name[0]);
     const std::string hexName{hex[first >> 4], hex[first & 15]};
-    for (const std::string& folder : folders) {
+    for (const std::string& folder : entryFolders()) {
         if (folder.empty()) continue;
         for (const std::string& sub : {letter, hexName}) {
+            const std::string path = folder + "/" + sub + "/" + name;
             struct stat info {};
-            if (stat((folder + "/" + sub + "/" + name).c_str(), &info) == 0 &&
-                S_ISREG(info.st_mode)) {
-                return true;
-            }
+            if (stat(path.c_str(), &info) != 0) continue;
+            files.push_back({path, S_ISREG(info.st_mode) ? compiledEntryKind(path)
+                                                         : EntryFileKind::NotRegular});
         }
     }
-    return false;
+    return files;
+}
+
+std::string problemOf(const EntryFile& file) {
+    switch (file.kind) {
+    case EntryFileKind::NotRegular: return file.path + " is not a regular file";
+    case EntryFileKind::Broken: return file.path + " is empty, truncated or no terminfo entry";
+    case EntryFileKind::Whole:
+    case EntryFileKind::Generic: break;
+    }
+    return file.path + " was refused by terminfo";
 }
 
 // Loads the entry of `name` as the current terminal; the caller reads it and then frees it.
 // setupterm gets a descriptor on /dev/null: it only looks at it (to measure a window), and the
-// guide measures its window itself.
-enum class EntryState { Loaded, Refused, Missing };
-EntryState loadEntry(const std::string& name) {
+// guide measures its window itself. It is handed only regular files: where a file of the
+// entry's name is anything else, the entry cannot be read.
+enum class EntryState { Loaded, Refused, Missing, Unreadable };
+struct Entry {
+    EntryState state;
+    std::string problem;  // Unreadable: the file and what is wrong with it
+};
+Entry loadEntry(const std::string& name) {
+    const std::vector<EntryFile> files = entryFiles(name);
+    for (const EntryFile& file : files) {
+        if (file.kind == EntryFileKind::NotRegular)
+            return {EntryState::Unreadable, problemOf(file)};
+    }
     const int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
     int error = 0;
     TERMINAL* const previous = cur_term;
     const int result = setupterm(name.c_str(), fd >= 0 ? fd : STDERR_FILENO, &error);
     if (fd >= 0) close(fd);
-    if (result == OK) return EntryState::Loaded;
+    if (result == OK) return {EntryState::Loaded, {}};
     // A hardcopy terminal is refused with the entry loaded; a generic one with none.
     if (cur_term != nullptr && cur_term != previous) del_curterm(cur_term);
     set_curterm(previous);
-    if (error == 1 || (error == 0 && entryFileExists(name))) return EntryState::Refused;
-    return EntryState::Missing;
+    if (error == 1) return {EntryState::Refused, {}};
+    // setupterm answers "not found" alike for no entry, a generic one and one it could not read
+    // (it passes over a broken file to the next): the files tell them apart.
+    for (const EntryFile& file : files) {
+        if (file.kind == EntryFileKind::Generic) return {EntryState::Refused, {}};
+    }
+    if (!files.empty()) return {EntryState::Unreadable, problemOf(files.front())};
+    return {EntryState::Missing, {}};
 }
 
 // Whether the terminal is tmux: its own entries (tmux, tmux-256color) name only tmux; the screen
@@ -284,7 +370,8 @@ TerminalCapabilities readTerminalCapabilities(const TerminalEnvironment& environ
     caps.utf8 = environment.utf8;
     if (environment.term && !environment.term->empty()) {
         const std::string& name = *environment.term;
-        switch (loadEntry(name)) {
+        const Entry entry = loadEntry(name);
+        switch (entry.state) {
         case EntryState::Loaded:
             caps = fromEntry(name, environment);
             del_curterm(cur_term);
@@ -292,6 +379,10 @@ TerminalCapabilities readTerminalCapabilities(const TerminalEnvironment& environ
         case EntryState::Refused:
             caps.name = name;
             caps.addressableCursor = false;
+            break;
+        case EntryState::Unreadable:
+            caps.name = name;
+            caps.unreadableEntry = entry.problem;
             break;
         case EntryState::Missing: caps.name = name; break;
         }
@@ -322,6 +413,10 @@ TerminalCapabilities readTerminalCapabilities(const TerminalEnvironment& environ
                                      caps.colours == TerminalCapabilities::Colours::Sixteen)) {
         caps.colours = TerminalCapabilities::Colours::Palette256;
     }
+    // Only xterm itself, with stops it can be given back, is asked for them.
+    caps.reportsTabStops = environment.xterm && !environment.insideTmux &&
+                           !environment.insideScreen && !tmux &&
+                           caps.name.substr(0, 6) != "screen" && caps.initialTabs > 0;
     if (environment.noColor && !environment.noColor->empty()) {
         caps.colours = TerminalCapabilities::Colours::Monochrome;
     }
@@ -354,7 +449,11 @@ std::optional<bool> repeatProbeVerdict(const std::vector<Position>& reports, int
     return after.row == before.row && after.column == before.column + 1 + repeatProbeCount;
 }
 
-std::string fullScreenRequired(const TerminalCapabilities& caps) {
+std::string refusalMessage(const TerminalCapabilities& caps) {
+    if (!caps.unreadableEntry.empty()) {
+        return "kestrova cannot read the terminfo entry of TERM=" + caps.name + ": " +
+               caps.unreadableEntry + "\n";
+    }
     return "kestrova needs a full-screen terminal, and TERM=" + caps.name + " is not one\n";
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/platform/cell_grid.hpp"
@@ -29,7 +30,9 @@ struct TerminalEnvironment {
 // The capabilities of the terminal the environment names: its terminfo entry combined with
 // the environment. Without an entry (TERM unset or unknown) the built-in xterm-like set, with
 // the environment's colour settings. An entry that exists but that terminfo refuses for drawing
-// (a generic or hardcopy terminal such as "dumb") has no addressable cursor.
+// (a generic or hardcopy terminal such as "dumb") has no addressable cursor. An entry that
+// cannot be read (empty, truncated or corrupt, or a file of its name that is no regular file,
+// such as a FIFO, which would block terminfo) says why in unreadableEntry; it is not read.
 TerminalCapabilities readTerminalCapabilities(const TerminalEnvironment& environment);
 
 // The probe for ESC [ n b (REP) that goes out with the cursor position request at start, so
@@ -44,7 +47,15 @@ constexpr int repeatProbeCount = 1;
 // too near the right edge of a window that is windowColumns wide).
 std::optional<bool> repeatProbeVerdict(const std::vector<Position>& reports, int windowColumns);
 
-// The message for a terminal the guide cannot draw on (no cursor addressing).
-std::string fullScreenRequired(const TerminalCapabilities& capabilities);
+// The request for the terminal's tab stops (DECTABSR), sent in the same write as the first
+// cursor position request where the terminal reportsTabStops.
+inline constexpr std::string_view tabStopRequest = "\x1b[2$w";
+
+// Whether the guide cannot start on that terminal: its entry could not be read, or it cannot
+// place the cursor. refusalMessage says which, in one line.
+inline bool refusesToStart(const TerminalCapabilities& capabilities) {
+    return !capabilities.unreadableEntry.empty() || !capabilities.addressableCursor;
+}
+std::string refusalMessage(const TerminalCapabilities& capabilities);
 
 }  // namespace kestrova

@@ -1,6 +1,7 @@
 """The museums and the hand-off between vela and velb with real processes in a terminal: the
-round trips stay in one process, and the reports of a missing program or data file name the
-module that meets them; the airline files are not touched before the airports page's key."""
+round trips stay in one process, keys typed ahead of a hand-off reach the program started, and
+the reports of a missing program or data file name the module that meets them; the airline
+files are not touched before the airports page's key."""
 
 import os
 import re
@@ -95,6 +96,20 @@ class MuseumTest(kt.SessionTest):
         session.wait_for_text("EXIT MENU", row=10)
         answer(session, "1")
         self.assert_ended(session, 0)
+
+    def test_keys_typed_ahead_of_the_hand_off_reach_velb(self):
+        fixture = museum_fixture()
+        guide = kt.copy_guide(self.make_dir(), files={
+            name: kt.data_file(values) for name, values in fixture.items()})
+        session, _ = start_vela(self, cwd=guide)
+        # One paste, read by vela at once: the museums, then two keys for velb's pages.
+        session.paste("3\rxx")
+        picture, cursor = list(museum_pages(fixture))[2]
+        first_name = picture.text(6)[:27].rstrip()
+        screen = session.wait_for(lambda s: s.text(6).startswith(first_name) and
+                                  s.cursor == cursor, "the museums' third page")
+        kt.assert_picture(screen, picture)
+        self.assertTrue(session.executable().endswith("/velb"), session.executable())
 
     def test_velb_missing(self):
         guide = kt.copy_guide(self.make_dir(), leave_out=("velb",))

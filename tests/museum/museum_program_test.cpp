@@ -33,7 +33,8 @@ TEST(MuseumProgram, MuseumsItemHandsOverToVelb) {
 
         EXPECT_EQ(outcome.replacedBy, velbPath);
         EXPECT_TRUE(r.files.opened.empty());  // no data file is read by vela for the museums
-        EXPECT_EQ(r.terminal.releases, 1);
+        EXPECT_EQ(r.terminal.handOffs, 1);    // the terminal goes to velb
+        EXPECT_EQ(r.terminal.releases, 0);
         // The screen is left as it was: the main menu with the answer typed.
         EXPECT_EQ(r.terminal.shown, r.screen().grid());
         EXPECT_EQ(r.screen().rowText(21).substr(50, answer.size()), answer);

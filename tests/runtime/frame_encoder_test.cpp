@@ -696,6 +696,9 @@ TEST(FrameEncoderTest, TabStopsOfItsOwnAndTheFirstOnesGivenBack) {
     encoder.setWindowColumns(132);
     const std::string wide = encoder.giveBack();
     EXPECT_EQ(std::count(wide.begin(), wide.end(), 'H'), 16);  // columns 9, 17, ..., 129
+    encoder.setWindowColumns(1400);
+    const std::string wider = encoder.restore();
+    EXPECT_EQ(std::count(wider.begin(), wider.end(), 'H'), 174);  // ..., 1393
 
     TerminalCapabilities noTabs = xterm;
     noTabs.initialTabs = 0;
@@ -706,6 +709,35 @@ TEST(FrameEncoderTest, TabStopsOfItsOwnAndTheFirstOnesGivenBack) {
     EXPECT_EQ(without.restore().find("\x1b[3g"), std::string::npos);
     EXPECT_EQ(without.giveBack().find("\x1b[3g"), std::string::npos);
     EXPECT_LT(first.size(), plain.size());
+}
+
+// Where the terminal said which tab stops it had, exactly those are given back, in the whole
+// restore too; a stop past the window's width cannot be set and is left out.
+TEST(FrameEncoderTest, TheTabStopsFoundAreGivenBackExactly) {
+    CellGrid grid = blankGrid();
+    for (int row = 3; row <= 20; ++row) {
+        put(grid, row, 1, "Name", 0x0A);
+        put(grid, row, 29, "Street", 0x0A);
+    }
+    grid.cursor = {22, 1};
+    const TerminalCapabilities xterm = TerminalCapabilities::xtermLike();
+    FrameEncoder encoder(xterm);
+    encoder.setTabStopsFound({5, 9, 13, 40, 200});
+    CheckingTerminal terminal(xterm);
+    const std::string frame = encoder.encode(grid);
+    ASSERT_NE(frame.find("\x1b[3g"), std::string::npos);  // the frame set stops of its own
+    terminal.play(frame);
+    const std::string stops =
+        "\x1b\x37\x1b[3g\r\x1b[4C\x1bH\x1b[4C\x1bH\x1b[4C\x1bH\x1b[27C\x1bH\x1b\x38";
+    const std::string back = encoder.giveBack();
+    ASSERT_GE(back.size(), stops.size());
+    EXPECT_EQ(back.substr(back.size() - stops.size()), stops);
+    EXPECT_NE(encoder.restore().find(stops), std::string::npos);
+    terminal.play(back);
+    for (int stop : {5, 9, 13, 40, 80}) {  // then the last column
+        terminal.play("\t");
+        EXPECT_EQ(terminal.cursor().column, stop);
+    }
 }
 
 // A notice replaces the picture; the frame after it repaints everything.

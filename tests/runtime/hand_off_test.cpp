@@ -1,22 +1,32 @@
 // The hand-off with real processes: the probe program as `vela` and `velb` going back and forth
 // in one process with its arguments, environment and current directory, the loader message for
-// a file that is not a program, and a missing program reported by the running one. Also the
-// process host's child programs and their signals, and its writes to a closed pipe.
+// a file that is not a program, and a missing program reported by the running one. At a
+// terminal: keys typed ahead and keys typed in the gap reach the next program as keys, and it
+// takes over only a terminal that the program before left it. Also the process host's child
+// programs and their signals, and its writes to a closed pipe.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "runtime/platform/posix_hand_off.hpp"
 #include "runtime/platform/posix_process_host.hpp"
 
 extern char** environ;
@@ -164,6 +174,219 @@ TEST_F(HandOff, AMissingProgramIsAFatalErrorOfTheRunningOne) {
             << address;
     EXPECT_EQ(first.output.substr(report.size() + 9), "\r\n");
     EXPECT_EQ(second.output, first.output);  // the same address every run
+}
+
+// A program on a pseudo-terminal of its own, its controlling terminal, 80x25. The test holds
+// both sides: it types on the master and reads what the program writes, and it reads and sets
+// the terminal's settings on the slave.
+class OnTerminal {
+public:
+    OnTerminal() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+        name_ = ::ptsname(master_);
+        slave_ = ::open(name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = 80;
+        ::ioctl(slave_, TIOCSWINSZ, &size);
+    }
+    // Starts the program; the settings it finds are those the test reads as before().
+    void start(const fs::path& directory, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& extraEnvironment) {
+        ::tcgetattr(slave_, &before_);
+        std::vector<std::string> environment;
+        for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+        std::vector<char*> argv, envp;
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setsid();
+            const int terminal = ::open(name_.c_str(), O_RDWR);  // the controlling terminal
+            if (terminal < 0 || ::chdir(directory.c_str()) != 0) ::_exit(120);
+            for (int fd = 0; fd <= 2; ++fd) ::dup2(terminal, fd);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(121);
+        }
+    }
+    ~OnTerminal() {
+        if (pid_ > 0 && status_ == notEnded) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (slave_ >= 0) ::close(slave_);
+        if (master_ >= 0) ::close(master_);
+    }
+    OnTerminal(const OnTerminal&) = delete;
+    OnTerminal& operator=(const OnTerminal&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    int slave() const { return slave_; }
+    void type(std::string_view keys) {
+        ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+    // Reads what the program wrote until the condition holds; false after a while without.
+    bool waitFor(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            drain(10);
+        }
+        return true;
+    }
+    // The exit status, or 128 + the signal that ended it; -1 when it did not end.
+    int wait() {
+        waitFor([&] {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return true;
+        });
+        drain(0);
+        return status_;
+    }
+    termios settingsBefore() const { return before_; }
+    termios settingsNow() const {
+        termios now{};
+        ::tcgetattr(slave_, &now);
+        return now;
+    }
+    const std::string& output() const { return output_; }
+
+private:
+    static constexpr int notEnded = -1;
+    void drain(int waitMs) {
+        pollfd p{master_, POLLIN, 0};
+        while (::poll(&p, 1, waitMs) > 0 && (p.revents & POLLIN)) {
+            char chunk[4096];
+            const ssize_t n = ::read(master_, chunk, sizeof chunk);
+            if (n <= 0) return;
+            output_.append(chunk, static_cast<std::size_t>(n));
+            waitMs = 0;
+        }
+    }
+
+    int master_ = -1, slave_ = -1;
+    std::string name_;
+    pid_t pid_ = -1;
+    int status_ = notEnded;
+    termios before_{};
+    std::string output_;
+};
+
+bool hasLine(const fs::path& log, std::string_view line) {
+    for (const std::string& l : linesOf(log))
+        if (l == line) return true;
+    return false;
+}
+
+// The probe's log line that starts with `prefix`, or "".
+std::string lineOf(const fs::path& log, std::string_view prefix) {
+    for (const std::string& l : linesOf(log))
+        if (l.rfind(prefix, 0) == 0) return l;
+    return "";
+}
+
+class HandOffAtATerminal : public HandOff {
+protected:
+    std::vector<std::string> consoleEnvironment(int gapMs = 0) const {
+        return {"KESTROVA_PROBE_CONSOLE=1", "KESTROVA_PROBE_LOG=" + log().string(),
+                "KESTROVA_PROBE_GAP_MS=" + std::to_string(gapMs), "TERM=xterm-256color",
+                "LANG=C.UTF-8"};
+    }
+};
+
+// Keys typed ahead of the hand-off, read by `vela` and not used, reach `velb` first; keys typed
+// in the gap before `velb` takes the terminal (Ctrl+C, Ctrl+\ and Ctrl+Z among them) reach it
+// as keys, in order, and signal nothing. Nothing in between is echoed, and at the end the
+// terminal has the settings `vela` found.
+TEST_F(HandOffAtATerminal, KeysTypedAheadAndInTheGapReachTheNextProgram) {
+    install("guide/vela");
+    install("guide/velb");
+    OnTerminal terminal;
+    terminal.start(dir_ / "guide", {(dir_ / "guide" / "vela").string()}, consoleEnvironment(500));
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.waitFor([&] { return hasLine(log(), "vela console handoff=unset"); }));
+    terminal.type("abc");  // a paste: read by vela at once
+    ASSERT_TRUE(terminal.waitFor([&] { return !lineOf(log(), "velb start").empty(); }));
+    const std::size_t seen = terminal.output().size();
+    terminal.type("\x03\x1c\x1a");
+    terminal.type("z");
+    EXPECT_EQ(terminal.wait(), 0) << terminal.output();
+    EXPECT_EQ(lineOf(log(), "vela took="), "vela took=a more=1");
+    EXPECT_EQ(lineOf(log(), "velb start"), "velb start handoff=set");
+    EXPECT_EQ(lineOf(log(), "velb console"), "velb console handoff=unset");
+    EXPECT_EQ(lineOf(log(), "velb keys="), "velb keys=b c Break 0.28 0.26 z");
+    EXPECT_TRUE(sameSettings(terminal.settingsNow(), terminal.settingsBefore()));
+    EXPECT_EQ(terminal.output().find('z', seen), std::string::npos) << "echoed in the gap";
+}
+
+// The state left for the next program, as the test writes it for `velb` started on its own on
+// a terminal left raw: taken over only where it names this terminal in the settings in force
+// now; whatever it holds, it is gone from the environment once the console has started.
+TEST_F(HandOffAtATerminal, OnlyAHandOffForThisTerminalIsTakenOver) {
+    install("guide/velb");
+    struct Case {
+        std::string_view label;
+        bool sameDevice, settingsInForce;
+        std::string_view text;  // the variable as written; empty: the state described
+        bool takenOver;
+    };
+    const Case cases[] = {
+        {"this terminal, its settings", true, true, "", true},
+        {"another terminal", false, true, "", false},
+        {"settings no longer in force", true, false, "", false},
+        {"not a state at all", true, true, "1;k=zz;p=", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label));
+        fs::remove(log());
+        OnTerminal terminal;
+        termios cooked{}, raw{};
+        ::tcgetattr(terminal.slave(), &cooked);
+        raw = cooked;
+        ::cfmakeraw(&raw);
+        ::tcsetattr(terminal.slave(), TCSANOW, &raw);
+        ::tcgetattr(terminal.slave(), &raw);
+        struct stat info {};
+        ::fstat(terminal.slave(), &info);
+        HandOffState state;
+        state.terminals.push_back({c.sameDevice ? info.st_rdev : info.st_rdev + 1, cooked,
+                                   c.settingsInForce ? raw : cooked});
+        state.keys.keys = {Key{KeyKind::Byte, 'q'}};
+        std::vector<std::string> environment = consoleEnvironment();
+        environment.push_back(std::string(handOffVariable) + "=" +
+                              (c.text.empty() ? encodeHandOff(state) : std::string(c.text)));
+        terminal.start(dir_ / "guide", {(dir_ / "guide" / "velb").string()}, environment);
+        ASSERT_TRUE(terminal.started());
+        ASSERT_TRUE(terminal.waitFor([&] { return hasLine(log(), "velb console handoff=unset"); }));
+        terminal.type("z");
+        EXPECT_EQ(terminal.wait(), 0);
+        EXPECT_EQ(lineOf(log(), "velb keys="), c.takenOver ? "velb keys=q z" : "velb keys=z");
+        // Given back: the settings the program before found, or else those found here.
+        EXPECT_TRUE(sameSettings(terminal.settingsNow(), c.takenOver ? cooked : raw));
+    }
+}
+
+// A replacement that fails after the hand-off gives the terminal back as the user had it.
+TEST_F(HandOffAtATerminal, AFailedLoadGivesTheTerminalBack) {
+    install("guide/vela");
+    std::ofstream(dir_ / "guide" / "velb") << "just some text\n";
+    fs::permissions(dir_ / "guide" / "velb", fs::perms(0755));
+    OnTerminal terminal;
+    terminal.start(dir_ / "guide", {(dir_ / "guide" / "vela").string()}, consoleEnvironment());
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.waitFor([&] { return hasLine(log(), "vela console handoff=unset"); }));
+    terminal.type("a");
+    EXPECT_EQ(terminal.wait(), 255);
+    // Written after the settings are back, so the line ends are the terminal's own again.
+    EXPECT_NE(terminal.output().find("run-time error R6006\r\r\n- bad format on exec"),
+              std::string::npos);
+    EXPECT_TRUE(sameSettings(terminal.settingsNow(), terminal.settingsBefore()));
 }
 
 // A screen for children that draw nothing on it.

@@ -1,6 +1,7 @@
 // KeyDecoder: terminal byte strings to keys, with time injected.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -185,6 +186,103 @@ TEST(KeyDecoderTest, MouseReportsAreDroppedWhole) {
         SCOPED_TRACE(utf8);
         expectCases(cases, KeyDecoder::Options{.utf8 = utf8});
     }
+}
+
+// Control strings (replies to a query, or one pasted) are dropped whole, however they end, and
+// the keys around them are kept. The introducer alone is the key those two bytes are typed.
+TEST(KeyDecoderTest, ControlStringsAreDroppedWhole) {
+    const std::vector<Case> cases = {
+        {"1\x1bP1$r0m\x1b\\2", {b('1'), b('2')}},                  // DCS, a DECRQSS reply
+        {"\x1b]11;rgb:0000/0000/0000\x1b\\x", {b('x')}},           // OSC ended by ST
+        {"\x1b]0;title\x07x", {b('x')}},                           // ... and by BEL
+        {"\x1bXsos\x1b\\\x1b^pm\x1b\\\x1b_apc\x1b\\x", {b('x')}},  // SOS, PM, APC
+        {"\x1bPq#0;2;0;0;0\x18x", {b('x')}},                       // CAN cancels one
+        {"\x1b]11;rgb:00\x1b[Ax", {up, b('x')}},                   // an ESC ends it
+        {"\x1b]\r\x03\x1b\\", {}},                                 // control bytes inside
+        {"\x1bP", {alt('P')}, 1},
+        {"\x1bX", {alt('X')}, 1},
+        {"\x1b]", {other}, 1},
+        {"\x1bP\x1b[A", {alt('P'), up}},
+        {"\x1b]11;rgb:0000/0000/0000", {}},  // never ended: the silence after it ends it
+        {"\x1b]11;rgb\x1b", {}},             // ... half an ST included
+    };
+    for (const bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8);
+        expectCases(cases, KeyDecoder::Options{.utf8 = utf8});
+    }
+
+    // However long one is, it holds no memory and swallows no key typed after its silence.
+    KeyDecoder decoder;
+    decoder.feed("a\x1b]");
+    for (int i = 0; i < 1000; ++i) decoder.feed(std::string(100, 'x'));
+    EXPECT_LE(decoder.pendingBytes(), 1u);
+    EXPECT_EQ(decoder.msUntilTimeout(), KeyDecoder::escapeTimeoutMs);
+    decoder.tick(KeyDecoder::escapeTimeoutMs);
+    decoder.feed("b");
+    EXPECT_EQ(takeAll(decoder), (std::vector<Key>{b('a'), b('b')}));
+}
+
+// A tab stop report is the one control string kept: its columns, taken apart from the keys.
+TEST(KeyDecoderTest, TabStopReport) {
+    struct ReportCase {
+        std::string bytes;
+        std::optional<std::vector<int>> columns;
+    };
+    const ReportCase cases[] = {
+        {"\x1bP2$u9/17/25/33\x1b\\", std::vector<int>{9, 17, 25, 33}},
+        {"\x1bP2$u5\x07", std::vector<int>{5}},
+        {"\x1bP2$u\x1b\\", std::vector<int>{}},  // no stops at all
+        {"\x1bP2$u9/x\x1b\\", std::nullopt},
+        {"\x1bP2$u17/9\x1b\\", std::nullopt},
+        {"\x1bP2$u9//17\x1b\\", std::nullopt},
+        {"\x1bP2$u0/9\x1b\\", std::nullopt},
+        {"\x1bP2$u9/17\x18", std::nullopt},    // cancelled
+        {"\x1bP2$u9/17\x1b[A", std::nullopt},  // broken off
+        {"\x1bP1$r9/17\x1b\\", std::nullopt},  // another DCS
+        {"\x1b]2$u9/17\x1b\\", std::nullopt},  // not a DCS
+        {"\x1bP2$u" + std::string(KeyDecoder::longestTabStopReport + 1, '9') + "\x1b\\",
+         std::nullopt},
+    };
+    for (const ReportCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 20)));
+        KeyDecoder decoder;
+        decoder.feed("a" + c.bytes + "b");
+        EXPECT_EQ(decoder.takeTabStopReport(), c.columns);
+        EXPECT_EQ(decoder.takeTabStopReport(), std::nullopt);
+        std::vector<Key> keys = takeAll(decoder);
+        const bool brokenOff = c.bytes.ends_with("\x1b[A");
+        EXPECT_EQ(keys, brokenOff ? (std::vector<Key>{b('a'), up, b('b')})
+                                  : (std::vector<Key>{b('a'), b('b')}));
+    }
+    // In pieces, as a wide window's report comes.
+    std::string report = "\x1bP2$u";
+    for (int column = 9; column <= 1400; column += 8) report += std::to_string(column) + "/";
+    report.back() = '\x1b';
+    report += "\\";
+    KeyDecoder decoder;
+    for (std::size_t at = 0; at < report.size(); at += 7) decoder.feed(report.substr(at, 7));
+    const std::optional<std::vector<int>> columns = decoder.takeTabStopReport();
+    ASSERT_TRUE(columns.has_value());
+    EXPECT_EQ(columns->size(), 174u);
+    EXPECT_EQ(columns->back(), 1393);
+}
+
+// What one decoder read and did not hand out goes on in another, in order.
+TEST(KeyDecoderTest, ResumesWhereAnotherStopped) {
+    KeyDecoder first;
+    first.feed("ab\x1b[");
+    EXPECT_EQ(first.take(), b('a'));
+    const KeyDecoder::Unread unread = first.unread();
+    EXPECT_EQ(unread, (KeyDecoder::Unread{{b('b')}, "\x1b["}));
+    KeyDecoder next;
+    next.resumeWith(unread);
+    next.feed("Dc");
+    EXPECT_EQ(takeAll(next), (std::vector<Key>{b('b'), left, b('c')}));
+
+    // Bytes inside a control string are no keys to pass on.
+    KeyDecoder inString;
+    inString.feed("x\x1b]11;rgb:0000\x1b");
+    EXPECT_EQ(inString.unread(), (KeyDecoder::Unread{{b('x')}, ""}));
 }
 
 // The key strings of a terminal's entry give a meaning to what the built-in table does not know;

@@ -212,9 +212,11 @@ TEST(RunProgram, FindsTheProgramFileInTheCurrentDirectoryInOneLookup) {
         EXPECT_EQ(started, c.started);
         ASSERT_EQ(rig.files.lookups.size(), 1u);
         EXPECT_EQ(rig.files.lookups.front(), c.lookup);
-        // Given up before the replacement: channels closed, the picture sent, terminal back.
+        // Given up before the replacement: channels closed, the picture sent, the terminal
+        // handed to the program started.
         EXPECT_EQ(rig.files.openNow, 0);
-        EXPECT_EQ(rig.terminal.releases, 1);
+        EXPECT_EQ(rig.terminal.handOffs, 1);
+        EXPECT_EQ(rig.terminal.releases, 0);
         EXPECT_EQ(rig.terminal.shown, rig.screen().grid());
     }
 }
@@ -253,6 +255,7 @@ TEST(RunProgram, RefusalsBeforeTheHandOffAreFatalErrorsOfTheProgram) {
         }
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(rig.files.openNow, 1);
+        EXPECT_EQ(rig.terminal.handOffs, 0);
         EXPECT_EQ(rig.terminal.releases, 0);
     }
 }
@@ -288,6 +291,7 @@ TEST(RunProgram, AFailedLoadPrintsTheLoaderMessageAndEndsWith255) {
         EXPECT_EQ(rig.host.output, c.output);
         EXPECT_EQ(rig.screen().rowText(10), padded("typed"));  // nothing through the screen
         EXPECT_EQ(rig.files.openNow, 0);
+        EXPECT_EQ(rig.terminal.handOffs, 1);  // then given back, as no program is left
         EXPECT_EQ(rig.terminal.releases, 1);
     }
 }

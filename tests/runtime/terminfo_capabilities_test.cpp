@@ -2,10 +2,13 @@
 // has them all), the environment on top, and the REP probe's verdict.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -164,7 +167,9 @@ TEST(TerminfoCapabilitiesTest, EntriesThatCannotPlaceTheCursor) {
         EXPECT_EQ(caps.name, term);
     }
     const TerminalCapabilities caps = read("dumb");
-    EXPECT_EQ(fullScreenRequired(caps),
+    EXPECT_TRUE(caps.unreadableEntry.empty());
+    EXPECT_TRUE(refusesToStart(caps));
+    EXPECT_EQ(refusalMessage(caps),
               "kestrova needs a full-screen terminal, and TERM=dumb is not one\n");
 }
 
@@ -204,6 +209,84 @@ TEST(TerminfoCapabilitiesTest, AnEntryOfOnesOwnInTerminfo) {
 
     unsetenv("TERMINFO");
     std::filesystem::remove_all(dir);
+}
+
+// Entries that cannot be read are not taken for terminals that cannot draw: the refusal names
+// the file and what is wrong with it. A file of the entry's name that is no regular file is
+// never handed to terminfo (a FIFO would block it for ever), wherever it is; a broken one that
+// an entry further on in the search hides is passed over, as terminfo itself does.
+TEST(TerminfoCapabilitiesTest, EntriesThatCannotBeRead) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("kestrova-terminfo-bad-" + std::to_string(getpid()));
+    const fs::path first = dir / "first", later = dir / "later";
+    fs::create_directories(dir);
+    {
+        std::ofstream source(dir / "entry.src");
+        source << "kestrova-test|a terminal of the tests,\n"
+                  "\tcup=\\E[%i%p1%d;%p2%dH, colors#16, smso=\\E[7m, rmso=\\E[27m,\n";
+    }
+    const std::string tic =
+        "tic -x -o '" + later.string() + "' '" + (dir / "entry.src").string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(tic.c_str()), 0) << "tic (ncurses-bin) is needed";
+    const fs::path compiled = later / "k" / "kestrova-test";
+    const auto whole = fs::file_size(compiled);
+    std::string bytes(whole, '\0');
+    std::ifstream(compiled, std::ios::binary).read(bytes.data(), static_cast<long>(whole));
+
+    // The ways to spoil the entry, in `first`: each file holds what it says.
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* problem;  // nullptr: read from the good entry further on
+    };
+    auto write = [](std::string content) {
+        return [content](const fs::path& path) { std::ofstream(path) << content; };
+    };
+    const char* broken = " is empty, truncated or no terminfo entry";
+    const Case cases[] = {
+        {"empty", write(""), broken},
+        {"truncated", write(bytes.substr(0, bytes.size() / 2)), broken},
+        {"the header alone", write(bytes.substr(0, 12)), broken},
+        {"not an entry", write("kestrova-test|not compiled, cup=\\E[H,\n"), broken},
+        {"a FIFO", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         " is not a regular file"},
+        {"a folder", [](const fs::path& path) { fs::create_directory(path); },
+         " is not a regular file"},
+    };
+    alarm(20);  // a test that blocks in terminfo fails instead of hanging
+    for (const bool goodOneLater : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (goodOneLater ? ", a good entry later" : ""));
+            fs::remove_all(first);
+            fs::create_directories(first / "k");
+            c.make(first / "k" / "kestrova-test");
+            ASSERT_EQ(setenv("TERMINFO", first.c_str(), 1), 0);
+            if (goodOneLater) {
+                ASSERT_EQ(setenv("TERMINFO_DIRS", later.c_str(), 1), 0);
+            } else {
+                unsetenv("TERMINFO_DIRS");
+            }
+            const TerminalCapabilities caps = read("kestrova-test");
+            const bool regular = std::string(c.problem) == broken;
+            if (goodOneLater && regular) {
+                EXPECT_EQ(caps.unreadableEntry, "");
+                EXPECT_EQ(caps.colours, Colours::Sixteen);
+                EXPECT_FALSE(refusesToStart(caps));
+                continue;
+            }
+            const std::string path = (first / "k" / "kestrova-test").string();
+            EXPECT_EQ(caps.unreadableEntry, path + c.problem);
+            EXPECT_TRUE(refusesToStart(caps));
+            EXPECT_EQ(refusalMessage(caps),
+                      "kestrova cannot read the terminfo entry of TERM=kestrova-test: " + path +
+                          c.problem + "\n");
+        }
+    }
+    alarm(0);
+    unsetenv("TERMINFO");
+    unsetenv("TERMINFO_DIRS");
+    fs::remove_all(dir);
 }
 
 TEST(TerminfoCapabilitiesTest, TheEnvironmentOnTop) {
@@ -258,6 +341,34 @@ TEST(TerminfoCapabilitiesTest, TheEnvironmentOnTop) {
         EXPECT_EQ(caps.colours, c.colours);
         EXPECT_EQ(caps.backColourErase, c.backColourErase);
         EXPECT_EQ(caps.repeatGlyph, c.repeatGlyph);
+    }
+}
+
+// Only xterm itself is asked for its tab stops: not through tmux or GNU screen, whose entries
+// or variables say so, and not where the entry has no tab stops to give back.
+TEST(TerminfoCapabilitiesTest, TabStopsAskedOnlyOfXtermItself) {
+    struct Case {
+        const char* term;
+        bool xterm, tmux, screen;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"xterm-256color", true, false, false, true},
+        {"xterm", true, false, false, true},
+        {"xterm-256color", false, false, false, false},  // VTE, the Linux console, ...
+        {"xterm-256color", true, true, false, false},
+        {"xterm-256color", true, false, true, false},
+        {"tmux-256color", true, false, false, false},
+        {"screen-256color", true, false, false, false},
+        {"vt52", true, false, false, false},  // no stops of its own to give back
+    };
+    for (const Case& c : cases) {
+        TerminalEnvironment environment = environmentFor(c.term);
+        environment.xterm = c.xterm;
+        environment.insideTmux = c.tmux;
+        environment.insideScreen = c.screen;
+        EXPECT_EQ(readTerminalCapabilities(environment).reportsTabStops, c.asked)
+            << c.term << " xterm " << c.xterm << " tmux " << c.tmux << " screen " << c.screen;
     }
 }
 

@@ -37,9 +37,11 @@ public:
     void suspend() override { ++suspensions; }
     void resume() override { ++resumptions; }
     void release() override { ++releases; }
+    void handOff() override { ++handOffs; }
 
     CellGrid shown{};
-    int frames = 0, invalidations = 0, bells = 0, suspensions = 0, resumptions = 0, releases = 0;
+    int frames = 0, invalidations = 0, bells = 0, suspensions = 0, resumptions = 0, releases = 0,
+        handOffs = 0;
     std::optional<Position> reportedCursor;  // what cursorPosition() answers
 };
 
