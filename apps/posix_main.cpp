@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <string>
 
-#include "runtime/platform/posix_console.hpp"
-#include "runtime/platform/posix_file_system.hpp"
-#include "runtime/platform/posix_process_host.hpp"
-#include "runtime/platform/terminfo_capabilities.hpp"
+#include "platform/posix_console.hpp"
+#include "platform/posix_file_system.hpp"
+#include "platform/posix_process_host.hpp"
+#include "platform/terminfo_capabilities.hpp"
 #include "runtime/program_run.hpp"
 
 namespace kestrova {

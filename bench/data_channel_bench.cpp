@@ -14,8 +14,8 @@
 #include <string>
 
 #include "bench/memory_file.hpp"
+#include "platform/posix_file_system.hpp"
 #include "runtime/data_channel.hpp"
-#include "runtime/platform/posix_file_system.hpp"
 
 namespace {
 

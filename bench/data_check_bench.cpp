@@ -16,7 +16,7 @@
 #include "bench/memory_file.hpp"
 #include "listings/listing_checker.hpp"
 #include "museum/all_listings.hpp"
-#include "runtime/platform/posix_file_system.hpp"
+#include "platform/posix_file_system.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/platform/frame_encoder.hpp"
 #include "runtime/text_screen.hpp"
+#include "terminal/frame_encoder.hpp"
 
 namespace {
 

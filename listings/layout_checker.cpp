@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/platform/cell_grid.hpp"
+#include "terminal/cell_grid.hpp"
 
 namespace kestrova {
 namespace {

@@ -14,8 +14,8 @@
 #include "listings/check_report.hpp"
 #include "listings/listing_def.hpp"
 #include "listings/snapshot_file_system.hpp"
+#include "platform/file_system.hpp"
 #include "runtime/data_channel.hpp"
-#include "runtime/platform/file_system.hpp"
 
 namespace kestrova {
 

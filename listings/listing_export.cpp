@@ -10,8 +10,8 @@
 
 #include "listings/load_records.hpp"
 #include "runtime/data_channel.hpp"
-#include "runtime/platform/cp437.hpp"
 #include "runtime/run_time_error.hpp"
+#include "terminal/cp437.hpp"
 
 namespace kestrova {
 namespace {

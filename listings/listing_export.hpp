@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "listings/listing_def.hpp"
-#include "runtime/platform/file_system.hpp"
+#include "platform/file_system.hpp"
 
 namespace kestrova {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "listings/listing_def.hpp"
-#include "runtime/platform/cell_grid.hpp"
+#include "terminal/cell_grid.hpp"
 
 namespace kestrova {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/platform/file_system.hpp"
+#include "platform/file_system.hpp"
 
 namespace kestrova {
 

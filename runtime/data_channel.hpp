@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/platform/file_system.hpp"
+#include "platform/file_system.hpp"
 #include "runtime/run_time_error.hpp"
 
 namespace kestrova {

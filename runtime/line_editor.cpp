@@ -5,10 +5,10 @@
 #include <array>
 #include <cstdint>
 
-#include "runtime/platform/control_byte.hpp"
 #include "runtime/program_end.hpp"
 #include "runtime/run_time_error.hpp"
 #include "runtime/runtime.hpp"
+#include "terminal/control_byte.hpp"
 
 namespace kestrova {
 namespace {

@@ -2,7 +2,7 @@
 // done when the host refused: the one table from host refusals to errors.
 #pragma once
 
-#include "runtime/platform/refusal.hpp"
+#include "platform/refusal.hpp"
 
 namespace kestrova {
 

@@ -4,13 +4,13 @@
 
 #include <string_view>
 
+#include "platform/file_system.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/process_host.hpp"
+#include "platform/terminal.hpp"
 #include "runtime/data_channel.hpp"
 #include "runtime/menu_prompt.hpp"
 #include "runtime/pause_key.hpp"
-#include "runtime/platform/file_system.hpp"
-#include "runtime/platform/keyboard.hpp"
-#include "runtime/platform/process_host.hpp"
-#include "runtime/platform/terminal.hpp"
 #include "runtime/text_screen.hpp"
 
 namespace kestrova {

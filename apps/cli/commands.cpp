@@ -26,7 +26,7 @@
 #include "listings/listing_export.hpp"
 #include "museum/all_listings.hpp"
 #include "museum/listing_names.hpp"
-#include "runtime/platform/posix_file_system.hpp"
+#include "platform/posix_file_system.hpp"
 
 namespace kestrova {
 namespace {

@@ -6,5 +6,5 @@ if(NOT TARGET kestrova_checking_terminal)
               ${CMAKE_SOURCE_DIR}/tests/checking/checking_terminal.cpp
               ${CMAKE_SOURCE_DIR}/tests/checking/terminal_kinds.cpp)
   target_include_directories(kestrova_checking_terminal PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(kestrova_checking_terminal PUBLIC kestrova_platform PkgConfig::VTERM)
+  target_link_libraries(kestrova_checking_terminal PUBLIC kestrova_terminal PkgConfig::VTERM)
 endif()

@@ -7,7 +7,7 @@
 #include <array>
 #include <sstream>
 
-#include "runtime/platform/cp437.hpp"
+#include "terminal/cp437.hpp"
 
 namespace kestrova::testing {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/platform/cell_grid.hpp"
-#include "runtime/platform/terminal_capabilities.hpp"
+#include "terminal/cell_grid.hpp"
+#include "terminal/terminal_capabilities.hpp"
 
 namespace kestrova::testing {
 

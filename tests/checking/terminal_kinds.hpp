@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/platform/terminal_capabilities.hpp"
+#include "terminal/terminal_capabilities.hpp"
 
 namespace kestrova::testing {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/platform/cell_grid.hpp"
-#include "runtime/platform/frame_encoder.hpp"
-#include "runtime/platform/terminal_capabilities.hpp"
+#include "terminal/cell_grid.hpp"
+#include "terminal/frame_encoder.hpp"
+#include "terminal/terminal_capabilities.hpp"
 #include "tests/checking/checking_terminal.hpp"
 #include "tests/checking/terminal_kinds.hpp"
 

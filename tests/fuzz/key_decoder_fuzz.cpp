@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/platform/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include <string>
 #include <thread>
 
-#include "runtime/platform/posix_console.hpp"
-#include "runtime/platform/posix_file_system.hpp"
-#include "runtime/platform/posix_hand_off.hpp"
-#include "runtime/platform/posix_process_host.hpp"
+#include "platform/posix_console.hpp"
+#include "platform/posix_file_system.hpp"
+#include "platform/posix_hand_off.hpp"
+#include "platform/posix_process_host.hpp"
 #include "runtime/program_end.hpp"
 #include "runtime/run_time_error.hpp"
 #include "runtime/runtime.hpp"

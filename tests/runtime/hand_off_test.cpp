@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/platform/posix_hand_off.hpp"
-#include "runtime/platform/posix_process_host.hpp"
+#include "platform/posix_hand_off.hpp"
+#include "platform/posix_process_host.hpp"
 
 extern char** environ;
 

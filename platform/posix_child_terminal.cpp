@@ -1,0 +1,353 @@
+// The child's pseudo-terminal: openpty by hand, fork and exec with an error pipe, one poll loop
+// over the child's output, the typed keys and the wake pipe; libvterm keeps the child's screen.
+#include "platform/posix_child_terminal.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "platform/posix_signals.hpp"
+#include "terminal/cp437.hpp"
+
+namespace kestrova {
+
+namespace {
+
+// A child starts with these at their defaults, whatever this process does with them.
+constexpr int childDefaultSignals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP};
+// How often the loop looks whether the child has ended while its terminal is still held open
+// (by a process it left behind).
+constexpr int childCheckMs = 100;
+constexpr std::size_t readChunk = 65536;
+
+// PC colour numbers 0-7 and the ANSI ones: blue and red, cyan and brown change places.
+constexpr int pcAnsiSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+class Emulator {
+public:
+    Emulator(const CellGrid& start, bool utf8) : utf8_(utf8) {
+        vt_ = vterm_new(screenRows, screenColumns);
+        vterm_set_utf8(vt_, 1);
+        vterm_output_set_callback(vt_, &Emulator::onOutput, this);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_enable_altscreen(screen_, 1);
+        vterm_screen_reset(screen_, 1);
+        state_ = vterm_obtain_state(vt_);
+        for (int i = 0; i < 16; ++i) {
+            VTermColor colour;
+            vterm_color_indexed(&colour, static_cast<std::uint8_t>(i));
+            vterm_screen_convert_color_to_rgb(screen_, &colour);
+            palette_[i] = colour;
+        }
+        const std::string picture = render(start);
+        vterm_input_write(vt_, picture.data(), picture.size());
+        answers_.clear();
+    }
+    ~Emulator() { vterm_free(vt_); }
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    // Outside a UTF-8 locale each byte over 127 is a character of its own (Latin-1).
+    void feed(std::string_view bytes) {
+        if (!utf8_) {
+            std::string wide;
+            for (const char c : bytes) {
+                const auto byte = static_cast<unsigned char>(c);
+                if (byte < 0x80) {
+                    wide += c;
+                } else {
+                    wide += static_cast<char>(0xC0 | (byte >> 6));
+                    wide += static_cast<char>(0x80 | (byte & 0x3F));
+                }
+            }
+            vterm_input_write(vt_, wide.data(), wide.size());
+            return;
+        }
+        vterm_input_write(vt_, bytes.data(), bytes.size());
+    }
+    // What the emulator answers the child (cursor reports, device attributes).
+    std::string takeAnswers() { return std::exchange(answers_, {}); }
+
+    CellGrid picture() const {
+        CellGrid grid{};
+        for (int row = 0; row < screenRows; ++row) {
+            for (int column = 0; column < screenColumns; ++column) {
+                VTermScreenCell cell{};
+                vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+                grid.at(row + 1, column + 1) = Cell{character(cell), attribute(cell)};
+            }
+        }
+        VTermPos cursor{};
+        vterm_state_get_cursorpos(state_, &cursor);
+        grid.cursor = Position{cursor.row + 1, std::min(cursor.col + 1, screenColumns)};
+        return grid;
+    }
+
+private:
+    static void onOutput(const char* bytes, std::size_t length, void* user) {
+        static_cast<Emulator*>(user)->answers_.append(bytes, length);
+    }
+
+    // The program's picture in the sequences the emulator reads: each cell's colours and glyph,
+    // the cursor last, and then the colours reset and autowrap on for the child.
+    static std::string render(const CellGrid& grid) {
+        std::string out = "\x1b[?7l\x1b[H";
+        int lastAttribute = -1;
+        for (int row = 1; row <= screenRows; ++row) {
+            out += "\x1b[" + std::to_string(row) + "H";
+            for (int column = 1; column <= screenColumns; ++column) {
+                const Cell& cell = grid.at(row, column);
+                if (cell.attribute != lastAttribute) {
+                    lastAttribute = cell.attribute;
+                    const int foreground = cell.attribute & 0x0F;
+                    const int background = (cell.attribute >> 4) & 0x07;
+                    out += "\x1b[0;" +
+                           std::to_string(foreground < 8 ? 30 + pcAnsiSwap[foreground]
+                                                         : 90 + pcAnsiSwap[foreground - 8]) +
+                           ";" + std::to_string(40 + pcAnsiSwap[background]);
+                    if (cell.attribute & 0x80) out += ";5";
+                    out += "m";
+                }
+                out += cp437Glyph(cell.character);
+            }
+        }
+        const Position cursor = grid.cursor;
+        out += "\x1b[0m\x1b[?7h\x1b[" + std::to_string(cursor.row) + ";" +
+               std::to_string(std::min(cursor.column, screenColumns)) + "H";
+        return out;
+    }
+
+    static std::uint8_t character(const VTermScreenCell& cell) {
+        const std::uint32_t c = cell.chars[0];
+        if (c == 0 || c > 0x10FFFF) return ' ';
+        if (cell.width > 1) return '?';
+        return cp437FromGlyph(static_cast<char32_t>(c)).value_or('?');
+    }
+
+    // The PC colour 0-15 nearest to an emulator colour.
+    int pcColour(VTermColor colour) const {
+        int ansi = 0;
+        if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) {
+            ansi = colour.indexed.idx;
+        } else {
+            vterm_screen_convert_color_to_rgb(screen_, &colour);
+            long best = LONG_MAX;
+            for (int i = 0; i < 16; ++i) {
+                const long dr = long(colour.rgb.red) - palette_[i].rgb.red;
+                const long dg = long(colour.rgb.green) - palette_[i].rgb.green;
+                const long db = long(colour.rgb.blue) - palette_[i].rgb.blue;
+                const long distance = dr * dr + dg * dg + db * db;
+                if (distance < best) {
+                    best = distance;
+                    ansi = i;
+                }
+            }
+        }
+        return ansi < 8 ? pcAnsiSwap[ansi] : 8 + pcAnsiSwap[ansi - 8];
+    }
+
+    std::uint8_t attribute(const VTermScreenCell& cell) const {
+        int foreground = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? 7 : pcColour(cell.fg);
+        int background = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? 0 : pcColour(cell.bg);
+        if (cell.attrs.bold && foreground < 8) foreground += 8;
+        if (cell.attrs.reverse) std::swap(foreground, background);
+        return static_cast<std::uint8_t>((cell.attrs.blink ? 0x80 : 0) | ((background & 7) << 4) |
+                                         (foreground & 0x0F));
+    }
+
+    bool utf8_;
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    VTermState* state_ = nullptr;
+    std::array<VTermColor, 16> palette_{};
+    std::string answers_;
+};
+
+void writeSome(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;  // the child reads nothing now: what does not fit is lost
+        }
+    }
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void startChild(int slave, int errorPipe, const char* program, char* const argv[],
+                             char* const environment[]) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    if (isatty(STDERR_FILENO)) dup2(slave, STDERR_FILENO);
+    if (slave > STDERR_FILENO) close(slave);
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    for (int s : childDefaultSignals) sigaction(s, &fallback, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(program, argv, environment);
+    const int error = errno;
+    const ssize_t written = write(errorPipe, &error, sizeof error);
+    static_cast<void>(written);
+    _exit(127);
+}
+
+}  // namespace
+
+CellGrid emulateChildOutput(const CellGrid& start, const std::vector<std::string>& writes,
+                            bool utf8, std::string* answers) {
+    Emulator emulator(start, utf8);
+    for (const std::string& bytes : writes) emulator.feed(bytes);
+    if (answers != nullptr) *answers = emulator.takeAnswers();
+    return emulator.picture();
+}
+
+namespace {
+struct SpawnFailure {
+    int hostError;
+    ChildOutcome outcome;
+};
+constexpr SpawnFailure spawnFailures[] = {
+    {ENOMEM, ChildOutcome::NoMemory},
+    {EAGAIN, ChildOutcome::NoMemory},  // no process slot or memory for one
+};
+}  // namespace
+
+ChildOutcome childOutcomeOf(int hostError) {
+    for (const SpawnFailure& f : spawnFailures)
+        if (f.hostError == hostError) return f.outcome;
+    return ChildOutcome::NotStarted;
+}
+
+ChildOutcome runOnPseudoTerminal(ChildTerminalOwner& owner, const std::string& program,
+                                 char* const argv[], char* const environment[],
+                                 ChildScreen& screen) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) return childOutcomeOf(errno);
+    char slaveName[128];
+    if (grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, slaveName, sizeof slaveName) != 0) {
+        const int error = errno;
+        close(master);
+        return childOutcomeOf(error);
+    }
+    const int slave = open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        const int error = errno;
+        close(master);
+        return childOutcomeOf(error);
+    }
+    tcsetattr(slave, TCSANOW, &owner.settingsAtStart());
+    winsize size{};
+    size.ws_row = screenRows;
+    size.ws_col = screenColumns;
+    ioctl(slave, TIOCSWINSZ, &size);
+
+    int errorPipe[2];
+    if (pipe2(errorPipe, O_CLOEXEC) != 0) {
+        const int error = errno;
+        close(slave);
+        close(master);
+        return childOutcomeOf(error);
+    }
+    Emulator emulator(screen.picture(), owner.writesUtf8());
+
+    const pid_t child = fork();
+    if (child == 0) startChild(slave, errorPipe[1], program.c_str(), argv, environment);
+    const int forkError = errno;
+    close(slave);
+    close(errorPipe[1]);
+    if (child < 0) {
+        close(errorPipe[0]);
+        close(master);
+        return childOutcomeOf(forkError);
+    }
+    terminal_signals::setChild(child, master);
+
+    int execError = 0;
+    ssize_t got;
+    while ((got = read(errorPipe[0], &execError, sizeof execError)) < 0 && errno == EINTR) {}
+    close(errorPipe[0]);
+    if (got == static_cast<ssize_t>(sizeof execError)) {
+        terminal_signals::setChild(0, -1);
+        close(master);
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+        return childOutcomeOf(execError);
+    }
+
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    std::string chunk(readChunk, '\0');
+    bool outputOpen = true;  // until every holder of the child's terminal has closed it
+    bool ended = false;
+    while (!ended) {
+        pollfd fds[3] = {{outputOpen ? master : -1, POLLIN, 0},
+                         {owner.keyInput(), POLLIN, 0},
+                         {owner.wakeInput(), POLLIN, 0}};
+        const int ready = poll(fds, 3, childCheckMs);
+        if (ready < 0 && errno != EINTR) break;
+        bool drew = false;
+        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            const ssize_t n = read(master, chunk.data(), chunk.size());
+            if (n > 0) {
+                emulator.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+                drew = true;
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                outputOpen = false;  // EIO: the child and all it started closed their terminal
+            }
+        }
+        if (const std::string answers = emulator.takeAnswers(); !answers.empty()) {
+            writeSome(master, answers);
+        }
+        if (ready > 0 && fds[1].fd >= 0 && (fds[1].revents & POLLIN)) {
+            const ssize_t n = read(fds[1].fd, chunk.data(), chunk.size());
+            if (n > 0)
+                writeSome(master, std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+        }
+        if (ready > 0 && fds[2].fd >= 0 && fds[2].revents != 0) owner.takeWake();
+        int status = 0;
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child || (done < 0 && errno == ECHILD)) {
+            ended = true;
+            // What it wrote last is still to be read.
+            for (;;) {
+                const ssize_t n = read(master, chunk.data(), chunk.size());
+                if (n <= 0) break;
+                emulator.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+                drew = true;
+            }
+        }
+        if (drew) {
+            screen.show(emulator.picture());
+            owner.sendFrames();
+        }
+    }
+    terminal_signals::setChild(0, -1);
+    // Whatever the child left behind on its terminal is hung up with it.
+    close(master);
+    kill(-child, SIGHUP);
+    if (!ended) terminal_signals::hangUpAndReap(child, -1);
+    return ChildOutcome::Ran;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,56 @@
+// What one program of the guide leaves the program that replaces it in the same process, so
+// that the terminal stays in raw mode across the exec and no typed key is lost: the terminals
+// it had with the settings it found on them (the next program gives those back at the end)
+// and those in force when it went, and what it had read and nobody had taken yet. It crosses
+// the exec as one environment variable, which the started program takes out of its
+// environment at once, so that no child of it ever sees it.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal/key_decoder.hpp"
+
+namespace kestrova {
+
+struct HandOffState {
+    struct HandedTerminal {
+        dev_t device = 0;   // st_rdev of the terminal
+        termios atStart{};  // the settings the first program found
+        termios inForce{};  // the settings it left in force (its raw mode)
+    };
+    std::vector<HandedTerminal> terminals;
+    // From a terminal: the keys read and not yet taken, and an unfinished sequence.
+    KeyDecoder::Unread keys;
+    // From a file or pipe: which one (st_dev and st_ino of standard input), and the bytes read
+    // from it and not yet taken.
+    std::optional<std::pair<dev_t, ino_t>> input;
+    std::string inputBytes;
+};
+
+inline constexpr const char* handOffVariable = "KESTROVA_HAND_OFF";
+// At most this many keys cross: the variable must stay within what exec accepts of one.
+inline constexpr std::size_t mostHandedKeys = 16 * 1024;
+
+std::string encodeHandOff(const HandOffState& state);
+// nullopt for anything that is not a state this build wrote.
+std::optional<HandOffState> decodeHandOff(std::string_view text);
+
+// Whether two settings are the same as a terminal holds them.
+bool sameSettings(const termios& a, const termios& b);
+
+// Takes the state out of the process's environment, whatever it holds: nullopt when there is
+// none or it cannot be read.
+std::optional<HandOffState> takeHandOff();
+// Puts the state into the process's environment for the program about to be started; undone by
+// dropHandOff() when that start fails.
+void leaveHandOff(const HandOffState& state);
+void dropHandOff();
+
+}  // namespace kestrova

@@ -1,0 +1,195 @@
+// PosixProcessHost: getenv, isatty, write, posix_spawn and waitpid, execve, nanosleep and
+// _exit for the run-time layer. Keeps no state besides the program's own argv.
+#include "platform/posix_process_host.hpp"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iterator>
+#include <new>
+
+extern char** environ;
+
+namespace kestrova {
+
+namespace {
+
+// A child starts with these at their defaults, whatever this process does with them.
+constexpr int childDefaultSignals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP};
+
+// Why execve refused to replace the process.
+struct ExecFailure {
+    int hostError;
+    Refusal refusal;
+};
+constexpr ExecFailure execFailures[] = {
+    {ENOEXEC, Refusal::BadFormat},       // not a program this host can start
+    {EINVAL, Refusal::BadFormat},        // an executable the loader finds malformed
+    {ELIBBAD, Refusal::BadFormat},       // its interpreter is in a format the loader lacks
+    {E2BIG, Refusal::ArgumentsTooLong},  // the arguments and environment are too large
+    {ENOMEM, Refusal::NoMemory},         // no memory for the new program
+    {ENOENT, Refusal::NotFound},         // gone since it was found
+    {EACCES, Refusal::NoPermission},     // execution refused
+    {EPERM, Refusal::NoPermission},
+    {ETXTBSY, Refusal::InUse},  // open for writing by another process
+    {EMFILE, Refusal::NoHandleLeft},
+    {ENFILE, Refusal::NoHandleLeft},
+    {EIO, Refusal::DeviceFailed},
+};
+
+Refusal execRefusalOf(int hostError) {
+    for (const ExecFailure& f : execFailures)
+        if (f.hostError == hostError) return f.refusal;
+    return Refusal::Other;
+}
+
+// Ignores a signal for as long as it lives, then puts back what was there.
+class SignalIgnored {
+public:
+    explicit SignalIgnored(int signalNumber) : signalNumber_(signalNumber) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        restore_ = ::sigaction(signalNumber_, &ignore, &previous_) == 0;
+    }
+    ~SignalIgnored() {
+        if (restore_) ::sigaction(signalNumber_, &previous_, nullptr);
+    }
+    SignalIgnored(const SignalIgnored&) = delete;
+    SignalIgnored& operator=(const SignalIgnored&) = delete;
+
+private:
+    int signalNumber_;
+    struct sigaction previous_ {};
+    bool restore_ = false;
+};
+
+}  // namespace
+
+PosixProcessHost::PosixProcessHost(int argc, char** argv) : argc_(argc), argv_(argv) {}
+
+std::optional<std::string> PosixProcessHost::environment(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+bool PosixProcessHost::standardInputIsConsole() { return ::isatty(STDIN_FILENO) == 1; }
+
+bool PosixProcessHost::standardOutputIsConsole() { return ::isatty(STDOUT_FILENO) == 1; }
+
+void PosixProcessHost::writeStandardOutput(std::string_view bytes) {
+    const SignalIgnored brokenPipe(SIGPIPE);
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;
+        }
+    }
+}
+
+ChildOutcome PosixProcessHost::runChild(const std::string& program,
+                                        const std::vector<std::string>& arguments,
+                                        ChildScreen& screen) {
+    std::vector<char*> argv;
+    try {
+        argv.reserve(arguments.size() + 2);
+    } catch (const std::bad_alloc&) {
+        return ChildOutcome::NoMemory;
+    }
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    if (terminal_ != nullptr && terminal_->lendsPseudoTerminal()) {
+        return runOnPseudoTerminal(*terminal_, program, argv.data(), environ, screen);
+    }
+    // The child has the terminal as the user had it, with the cursor where ours is.
+    if (terminal_ != nullptr) terminal_->suspend();
+
+    posix_spawnattr_t attributes;
+    if (const int error = posix_spawnattr_init(&attributes); error != 0) {
+        if (terminal_ != nullptr) terminal_->resume();
+        return childOutcomeOf(error);
+    }
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int s : childDefaultSignals) sigaddset(&defaults, s);
+    sigset_t noneBlocked;
+    sigemptyset(&noneBlocked);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &noneBlocked);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    ChildOutcome outcome = ChildOutcome::Ran;
+    {
+        // The keyboard's signals belong to the child while it runs; ignored before it
+        // exists, so a key typed as it starts cannot end this process.
+        const SignalIgnored interrupt(SIGINT);
+        const SignalIgnored quit(SIGQUIT);
+        pid_t child = 0;
+        const int error =
+            posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
+        if (error != 0) {
+            outcome = childOutcomeOf(error);
+        } else {
+            int status = 0;
+            // Its status is not looked at; ECHILD (SIGCHLD ignored by whoever started us) also
+            // means it has ended.
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+        }
+    }
+    posix_spawnattr_destroy(&attributes);
+    if (terminal_ != nullptr) {
+        terminal_->resume();
+        const std::optional<Position> cursor =
+            outcome == ChildOutcome::Ran ? terminal_->cursorPosition() : std::nullopt;
+        if (cursor) {
+            CellGrid picture = screen.picture();
+            picture.cursor = *cursor;
+            screen.show(picture);
+        }
+    }
+    return outcome;
+}
+
+Refusal PosixProcessHost::replaceWith(const std::string& hostPath) {
+    std::vector<char*> argv;
+    try {
+        argv.reserve(static_cast<std::size_t>(argc_ > 0 ? argc_ : 1) + 1);
+    } catch (const std::bad_alloc&) {
+        return Refusal::NoRoomForCall;
+    }
+    argv.push_back(const_cast<char*>(hostPath.c_str()));
+    for (int i = 1; i < argc_; ++i) argv.push_back(argv_[i]);
+    argv.push_back(nullptr);
+    ::execve(hostPath.c_str(), argv.data(), environ);
+    return execRefusalOf(errno);
+}
+
+void PosixProcessHost::pauseMs(int milliseconds) {
+    // What the program has drawn is on the terminal meanwhile.
+    if (terminal_ != nullptr) terminal_->sendFrames();
+    if (milliseconds <= 0) return;
+    timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    timespec left{};
+    while (::nanosleep(&wait, &left) != 0 && errno == EINTR) wait = left;
+}
+
+void PosixProcessHost::exit(int status) {
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
+}  // namespace kestrova

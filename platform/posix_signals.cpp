@@ -1,0 +1,267 @@
+// The signal handlers and the one table of signals they handle. Everything the handlers read
+// is set before they are installed, except the raw-mode flag, the running child and the
+// restore, which is swapped whole with every signal held.
+#include "platform/posix_signals.hpp"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+namespace kestrova::terminal_signals {
+
+namespace {
+
+enum class Handling {
+    End,   // give the terminal back, then the default action ends the process
+    Stop,  // give the terminal back, then stop; the continue is noted for the program
+    Wake,  // only noted on the wake pipe
+};
+
+struct SignalRow {
+    int number;
+    Handling handling;
+};
+
+// Every signal whose default action ends or stops the process, and the two that wake the key
+// wait. The real-time signals, which also end it, are added at install().
+constexpr SignalRow signalTable[] = {
+    {SIGTERM, Handling::End},   {SIGHUP, Handling::End},    {SIGINT, Handling::End},
+    {SIGQUIT, Handling::End},   {SIGSEGV, Handling::End},   {SIGBUS, Handling::End},
+    {SIGFPE, Handling::End},    {SIGILL, Handling::End},    {SIGABRT, Handling::End},
+    {SIGPIPE, Handling::End},   {SIGALRM, Handling::End},   {SIGUSR1, Handling::End},
+    {SIGUSR2, Handling::End},   {SIGVTALRM, Handling::End}, {SIGPROF, Handling::End},
+    {SIGXCPU, Handling::End},   {SIGXFSZ, Handling::End},   {SIGTRAP, Handling::End},
+    {SIGSYS, Handling::End},
+#ifdef SIGPOLL
+    {SIGPOLL, Handling::End},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, Handling::End},
+#endif
+#ifdef SIGPWR
+    {SIGPWR, Handling::End},
+#endif
+#ifdef SIGEMT
+    {SIGEMT, Handling::End},
+#endif
+#ifdef SIGLOST
+    {SIGLOST, Handling::End},
+#endif
+    {SIGTSTP, Handling::Stop},  {SIGTTIN, Handling::Stop},  {SIGTTOU, Handling::Stop},
+    {SIGWINCH, Handling::Wake}, {SIGCONT, Handling::Wake},
+};
+// Room for the table and the real-time signals.
+constexpr int signalSlots = 128;
+
+// What the handlers give back, swapped whole by setRestore() with every signal held. The
+// bytes are as long as they are (the tab stops of a wide window, long mode strings): sized
+// outside the handlers, never cut.
+Restore gRestore;
+char* gRestoreBytes = nullptr;
+std::size_t gRestoreLength = 0;
+int gWakeFd = -1;
+volatile sig_atomic_t gRaw = 0;
+volatile sig_atomic_t gChildPid = 0;
+volatile sig_atomic_t gChildMasterFd = -1;
+
+struct Installed {
+    int number = 0;
+    struct sigaction previous {};
+};
+Installed gInstalled[signalSlots];
+int gInstalledCount = 0;
+
+void note(char what) {
+    if (gWakeFd >= 0) {
+        const ssize_t written = write(gWakeFd, &what, 1);  // a full pipe already wakes
+        static_cast<void>(written);
+    }
+}
+
+// Writes all of it, from a handler: a full non-blocking terminal is waited for a while.
+void writeWhole(int fd, const char* bytes, std::size_t length) {
+    constexpr int stuckMs = 1000;
+    while (length > 0) {
+        const ssize_t n = write(fd, bytes, length);
+        if (n > 0) {
+            bytes += n;
+            length -= static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            if (poll(&p, 1, stuckMs) <= 0) return;
+        } else {
+            return;
+        }
+    }
+}
+
+void sleepMs(long ms) {
+    timespec wait{0, ms * 1000000L};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {}
+}
+
+void hangUpRunningChild() {
+    const pid_t pid = static_cast<pid_t>(gChildPid);
+    if (pid <= 0) return;
+    const int master = static_cast<int>(gChildMasterFd);
+    gChildPid = 0;
+    gChildMasterFd = -1;
+    hangUpAndReap(pid, master);
+}
+
+bool inForeground(int fd) {
+    const pid_t group = tcgetpgrp(fd);
+    return group < 0 || group == getpgrp();
+}
+
+// Keys typed for the program are dropped, then the terminal gets its modes and settings back.
+void giveTerminalBack(bool flushInput) {
+    if (!gRaw) return;
+    gRaw = 0;
+    if (flushInput && gRestore.inputFd >= 0) tcflush(gRestore.inputFd, TCIFLUSH);
+    if (gRestore.displayFd >= 0) writeWhole(gRestore.displayFd, gRestoreBytes, gRestoreLength);
+    for (int i = 0; i < gRestore.terminalCount; ++i) {
+        tcsetattr(gRestore.terminalFds[i], TCSANOW, &gRestore.settings[i]);
+    }
+}
+
+void setDefault(int signalNumber) {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signalNumber, &fallback, nullptr);
+}
+
+extern "C" void onEnd(int signalNumber) {
+    const int savedErrno = errno;
+    hangUpRunningChild();
+    giveTerminalBack(true);
+    setDefault(signalNumber);
+    raise(signalNumber);  // delivered when this handler returns
+    errno = savedErrno;
+}
+
+extern "C" void onStop(int signalNumber);
+
+void installStop(int signalNumber) {
+    struct sigaction stop {};
+    stop.sa_handler = onStop;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    sigaction(signalNumber, &stop, nullptr);
+}
+
+extern "C" void onStop(int signalNumber) {
+    const int savedErrno = errno;
+    // A job in the background that touched the terminal leaves it to the foreground job.
+    const bool ours = gRestore.displayFd < 0 || inForeground(gRestore.displayFd);
+    if (ours) giveTerminalBack(true);
+    setDefault(signalNumber);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signalNumber);  // stops here until continued
+    installStop(signalNumber);
+    note(continueNote);
+    errno = savedErrno;
+}
+
+extern "C" void onWake(int signalNumber) {
+    const int savedErrno = errno;
+    note(signalNumber == SIGCONT ? continueNote : resizeNote);
+    errno = savedErrno;
+}
+
+void installOne(int number, Handling handling) {
+    if (gInstalledCount >= signalSlots) return;
+    Installed& slot = gInstalled[gInstalledCount];
+    if (sigaction(number, nullptr, &slot.previous) != 0) return;
+    if (handling != Handling::Wake && slot.previous.sa_handler == SIG_IGN) return;
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    switch (handling) {
+    case Handling::End: action.sa_handler = onEnd; break;
+    case Handling::Stop:
+        action.sa_handler = onStop;
+        action.sa_flags = SA_RESTART;
+        break;
+    case Handling::Wake:
+        action.sa_handler = onWake;
+        action.sa_flags = SA_RESTART;
+        break;
+    }
+    if (sigaction(number, &action, nullptr) != 0) return;
+    slot.number = number;
+    ++gInstalledCount;
+}
+
+}  // namespace
+
+void setRestore(const Restore& restore, std::string_view restoreBytes) {
+    char* bytes = nullptr;
+    if (!restoreBytes.empty()) {
+        bytes = new char[restoreBytes.size()];
+        std::memcpy(bytes, restoreBytes.data(), restoreBytes.size());
+    }
+    sigset_t all, previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    gRestore = restore;
+    char* const replaced = gRestoreBytes;
+    gRestoreBytes = bytes;
+    gRestoreLength = restoreBytes.size();
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    delete[] replaced;
+}
+
+void install(int wakeFd) {
+    gWakeFd = wakeFd;
+    for (const SignalRow& row : signalTable) installOne(row.number, row.handling);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) installOne(number, Handling::End);
+}
+
+void uninstall() {
+    for (int i = gInstalledCount - 1; i >= 0; --i) {
+        sigaction(gInstalled[i].number, &gInstalled[i].previous, nullptr);
+    }
+    gInstalledCount = 0;
+    gWakeFd = -1;
+}
+
+void setRaw(bool raw) { gRaw = raw ? 1 : 0; }
+bool isRaw() { return gRaw != 0; }
+
+void setChild(pid_t pid, int masterFd) {
+    gChildPid = 0;
+    gChildMasterFd = masterFd;
+    gChildPid = pid;
+}
+
+void hangUpAndReap(pid_t pid, int masterFd) {
+    if (masterFd >= 0) close(masterFd);
+    if (pid <= 0) return;
+    kill(-pid, SIGHUP);
+    kill(-pid, SIGCONT);
+    constexpr long stepMs = 10;
+    for (long waited = 0; waited < hangUpGraceMs; waited += stepMs) {
+        int status = 0;
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid || (ended < 0 && errno != EINTR)) return;
+        sleepMs(stepMs);
+    }
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+}
+
+}  // namespace kestrova::terminal_signals

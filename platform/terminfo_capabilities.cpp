@@ -1,0 +1,460 @@
+// readTerminalCapabilities: setupterm (with an error out-parameter, so that it never prints),
+// tigetflag, tigetnum and tigetstr into TerminalCapabilities, and the environment on top.
+#include "platform/terminfo_capabilities.hpp"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+// term.h defines every capability's short name as a macro (columns, lines, bell, ...).
+#undef columns
+#undef lines
+
+namespace kestrova {
+
+namespace {
+
+std::optional<std::string> variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return (x | 0x20) == (y | 0x20);
+           });
+}
+
+bool namesUtf8(std::string_view name) {
+    for (std::string_view form : {"UTF-8", "UTF8"}) {
+        for (std::size_t i = 0; i + form.size() <= name.size(); ++i) {
+            if (equalsIgnoringCase(name.substr(i, form.size()), form)) return true;
+        }
+    }
+    return false;
+}
+
+// Whether the user's locale writes UTF-8. When the locale the environment names is not
+// installed, its name is taken at its word ("en_US.UTF-8"), as other terminal programs do.
+bool localeIsUtf8() {
+    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (locale != static_cast<locale_t>(0)) {
+        const bool utf8 = namesUtf8(nl_langinfo_l(CODESET, locale));
+        freelocale(locale);
+        return utf8;
+    }
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return namesUtf8(value);
+    }
+    return false;
+}
+
+// A string capability without its padding ($<5>, $<2*/>): the guide never pads, and the
+// terminals that once needed it are emulated today.
+std::string withoutPadding(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
+            const std::size_t close = s.find('>', i + 2);
+            if (close != std::string_view::npos) {
+                i = close;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+// tigetstr answers (char*)-1 for a name that is no string capability and 0 for one the entry
+// lacks.
+const char* stringCapability(const char* name) {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return nullptr;
+    return value;
+}
+
+std::string text(const char* name) {
+    const char* value = stringCapability(name);
+    return value != nullptr ? withoutPadding(value) : std::string();
+}
+
+bool flag(const char* name) { return tigetflag(name) > 0; }
+
+// A number capability; -1 where the entry has none. (RGB may be a flag, a number or a string.)
+int number(const char* name) { return tigetnum(name); }
+
+bool has(const char* name) { return stringCapability(name) != nullptr; }
+
+// The key strings the line editor gives a meaning to, and the keys they stand for. Shift with a
+// grey key is the plain key, as on the PC keyboard.
+struct KeyName {
+    const char* name;
+    Key key;
+};
+constexpr KeyName keyNames[] = {
+    {"kcuu1", {KeyKind::Up}},          {"kcud1", {KeyKind::Down}},
+    {"kcub1", {KeyKind::Left}},        {"kcuf1", {KeyKind::Right}},
+    {"khome", {KeyKind::Home}},        {"kend", {KeyKind::End}},
+    {"kich1", {KeyKind::Insert}},      {"kdch1", {KeyKind::Delete}},
+    {"kpp", {KeyKind::PageUp}},        {"knp", {KeyKind::PageDown}},
+    {"kLFT5", {KeyKind::CtrlLeft}},    {"kRIT5", {KeyKind::CtrlRight}},
+    {"kHOM5", {KeyKind::CtrlHome}},    {"kEND5", {KeyKind::CtrlEnd}},
+    {"kLFT", {KeyKind::Left}},         {"kRIT", {KeyKind::Right}},
+    {"kHOM", {KeyKind::Home}},         {"kEND", {KeyKind::End}},
+    {"kIC", {KeyKind::Insert}},        {"kDC", {KeyKind::Delete}},
+    {"kent", {KeyKind::Enter}},        {"kbs", {KeyKind::Backspace}},
+    {"kf1", {KeyKind::Function, 1}},   {"kf2", {KeyKind::Function, 2}},
+    {"kf3", {KeyKind::Function, 3}},   {"kf4", {KeyKind::Function, 4}},
+    {"kf5", {KeyKind::Function, 5}},   {"kf6", {KeyKind::Function, 6}},
+    {"kf7", {KeyKind::Function, 7}},   {"kf8", {KeyKind::Function, 8}},
+    {"kf9", {KeyKind::Function, 9}},   {"kf10", {KeyKind::Function, 10}},
+    {"kf11", {KeyKind::Function, 11}}, {"kf12", {KeyKind::Function, 12}},
+};
+
+std::vector<TerminalCapabilities::KeyString> entryKeys() {
+    std::vector<TerminalCapabilities::KeyString> keys;
+    for (const KeyName& row : keyNames) {
+        const char* value = stringCapability(row.name);
+        // Single bytes (kbs=^? or ^H) are the byte table's; only sequences are rows here.
+        if (value == nullptr || value[0] != '\x1b' || value[1] == '\0') continue;
+        keys.push_back({value, row.key});
+    }
+    return keys;
+}
+
+// The folders terminfo looks in for an entry, in its order: TERMINFO, ~/.terminfo, each of
+// TERMINFO_DIRS (an empty one is the system folder), then the system folders.
+std::vector<std::string> entryFolders() {
+    constexpr const char* systemFolder = "/usr/share/terminfo";
+    std::vector<std::string> folders;
+    if (auto dir = variable("TERMINFO")) folders.push_back(*dir);
+    if (auto home = variable("HOME")) folders.push_back(*home + "/.terminfo");
+    if (auto dirs = variable("TERMINFO_DIRS")) {
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t colon = dirs->find(':', start);
+            const std::string dir = dirs->substr(start, colon - start);
+            folders.push_back(dir.empty() ? systemFolder : dir);
+            if (colon == std::string::npos) break;
+            start = colon + 1;
+        }
+    }
+    for (const char* dir : {"/etc/terminfo", "/lib/terminfo", systemFolder}) folders.push_back(dir);
+    return folders;
+}
+
+// What a file that terminfo may read as the entry is.
+enum class EntryFileKind {
+    Whole,       // a compiled entry whose parts are all there
+    Generic,     // ... of a generic terminal (gn), which terminfo will not set up
+    Broken,      // empty, truncated, not a compiled entry, or not to be opened
+    NotRegular,  // a FIFO, a device, a folder: never handed to terminfo (a FIFO blocks it)
+};
+struct EntryFile {
+    std::string path;
+    EntryFileKind kind;
+};
+
+// The header of a compiled entry: its magic number (16-bit or 32-bit numbers), then the sizes
+// of the names, the flags, the numbers, the string offsets and the string table; the flags
+// follow the names, gn the seventh of them.
+constexpr int legacyMagic = 0432, wideMagic = 01036;
+constexpr std::size_t headerBytes = 12;
+constexpr std::size_t genericFlag = 6;
+
+EntryFileKind compiledEntryKind(const std::string& path) {
+    // Not blocking: were it swapped for a FIFO since it was looked at, the open returns at once.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return EntryFileKind::Broken;
+    struct stat info {};
+    unsigned char header[headerBytes];
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool read = regular && pread(fd, header, sizeof header, 0) == ssize_t{sizeof header};
+    auto field = [&](std::size_t n) { return header[2 * n] | (header[2 * n + 1] << 8); };
+    EntryFileKind kind = regular ? EntryFileKind::Broken : EntryFileKind::NotRegular;
+    if (read && (field(0) == legacyMagic || field(0) == wideMagic)) {
+        const auto size = [&](std::size_t n) {
+            const int value = field(n);
+            return value >= 0x8000 ? -1L : long{value};  // the sizes are signed
+        };
+        const long names = size(1), flags = size(2), numbers = size(3), strings = size(4),
+                   table = size(5);
+        const long numberBytes = field(0) == wideMagic ? 4 : 2;
+        const long needed = long{headerBytes} + names + flags + ((names + flags) & 1) +
+                            numbers * numberBytes + strings * 2 + table;
+        if (names > 0 && flags >= 0 && numbers >= 0 && strings >= 0 && table >= 0 &&
+            needed <= info.st_size) {
+            unsigned char generic = 0;
+            const bool hasFlag =
+                flags > long{genericFlag} &&
+                pread(fd, &generic, 1, long{headerBytes} + names + long{genericFlag}) == 1;
+            kind = hasFlag && generic == 1 ? EntryFileKind::Generic : EntryFileKind::Whole;
+        }
+    }
+    close(fd);
+    return kind;
+}
+
+// Every file terminfo may take for the entry of that name, in its order: the letter folder,
+// then the hex-digit one of systems whose file names ignore case, in each folder.
+std::vector<EntryFile> entryFiles(const std::string& name) {
+    std::vector<EntryFile> files;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return files;
+    static constexpr char hex[] = "0123456789abcdef";
+    const auto first = static_cast<unsigned char>(name[0]);
+    const std::string letter(1, name[0]);
+    const std::string hexName{hex[first >> 4], hex[first & 15]};
+    for (const std::string& folder : entryFolders()) {
+        if (folder.empty()) continue;
+        for (const std::string& sub : {letter, hexName}) {
+            const std::string path = folder + "/" + sub + "/" + name;
+            struct stat info {};
+            if (stat(path.c_str(), &info) != 0) continue;
+            files.push_back({path, S_ISREG(info.st_mode) ? compiledEntryKind(path)
+                                                         : EntryFileKind::NotRegular});
+        }
+    }
+    return files;
+}
+
+std::string problemOf(const EntryFile& file) {
+    switch (file.kind) {
+    case EntryFileKind::NotRegular: return file.path + " is not a regular file";
+    case EntryFileKind::Broken: return file.path + " is empty, truncated or no terminfo entry";
+    case EntryFileKind::Whole:
+    case EntryFileKind::Generic: break;
+    }
+    return file.path + " was refused by terminfo";
+}
+
+// Loads the entry of `name` as the current terminal; the caller reads it and then frees it.
+// setupterm gets a descriptor on /dev/null: it only looks at it (to measure a window), and the
+// guide measures its window itself. It is handed only regular files: where a file of the
+// entry's name is anything else, the entry cannot be read.
+enum class EntryState { Loaded, Refused, Missing, Unreadable };
+struct Entry {
+    EntryState state;
+    std::string problem;  // Unreadable: the file and what is wrong with it
+};
+Entry loadEntry(const std::string& name) {
+    const std::vector<EntryFile> files = entryFiles(name);
+    for (const EntryFile& file : files) {
+        if (file.kind == EntryFileKind::NotRegular)
+            return {EntryState::Unreadable, problemOf(file)};
+    }
+    const int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    int error = 0;
+    TERMINAL* const previous = cur_term;
+    const int result = setupterm(name.c_str(), fd >= 0 ? fd : STDERR_FILENO, &error);
+    if (fd >= 0) close(fd);
+    if (result == OK) return {EntryState::Loaded, {}};
+    // A hardcopy terminal is refused with the entry loaded; a generic one with none.
+    if (cur_term != nullptr && cur_term != previous) del_curterm(cur_term);
+    set_curterm(previous);
+    if (error == 1) return {EntryState::Refused, {}};
+    // setupterm answers "not found" alike for no entry, a generic one and one it could not read
+    // (it passes over a broken file to the next): the files tell them apart.
+    for (const EntryFile& file : files) {
+        if (file.kind == EntryFileKind::Generic) return {EntryState::Refused, {}};
+    }
+    if (!files.empty()) return {EntryState::Unreadable, problemOf(files.front())};
+    return {EntryState::Missing, {}};
+}
+
+// Whether the terminal is tmux: its own entries (tmux, tmux-256color) name only tmux; the screen
+// entries, which tmux may also set TERM to, only with TMUX set.
+bool isTmux(std::string_view name, const TerminalEnvironment& environment) {
+    return name.substr(0, 4) == "tmux" || (environment.insideTmux && name.substr(0, 6) == "screen");
+}
+
+// The linux entry and its variants (linux-16color, linux-basic, ...).
+bool isLinuxConsole(std::string_view name) { return name.substr(0, 5) == "linux"; }
+
+TerminalCapabilities fromEntry(const std::string& name, const TerminalEnvironment& environment) {
+    TerminalCapabilities caps;
+    caps.name = name;
+    caps.utf8 = environment.utf8;
+    caps.addressableCursor = has("cup");
+
+    const int colours = number("colors");
+    const bool directColour =
+        flag("RGB") || flag("Tc") || number("RGB") > 0 || has("RGB") || colours >= 0x1000000;
+    if (directColour) {
+        caps.colours = TerminalCapabilities::Colours::TrueColour;
+    } else if (colours >= 256) {
+        caps.colours = TerminalCapabilities::Colours::Palette256;
+    } else if (colours >= 16) {
+        caps.colours = TerminalCapabilities::Colours::Sixteen;
+    } else if (colours >= 8) {
+        caps.colours = TerminalCapabilities::Colours::Eight;
+    } else {
+        caps.colours = TerminalCapabilities::Colours::Monochrome;
+    }
+
+    caps.backColourErase = flag("bce");
+    if (isLinuxConsole(name)) {
+        caps.eraseTakesBlink = true;
+        caps.brightSetsBold = true;
+    }
+    // rep is in the entries of xterm and VTE, which other terminals claim too: it is taken
+    // only from those two terminals themselves (the probe at start may find it elsewhere).
+    caps.repeatGlyph = has("rep") && (environment.xterm || environment.vte);
+    // SGR 22, 25 and 27 where the entry ends standout or underline by an off code of its own
+    // (ESC [ 2 n m), not by the reset (vt100: ESC [ m).
+    const auto offCode = [](const std::string& end) { return end.find("\x1b[2") == 0; };
+    caps.attributeOffCodes = offCode(text("rmso")) || offCode(text("rmul"));
+    caps.eraseCharacters = has("ech");
+    caps.columnAddress = has("hpa");
+    caps.rowAddress = has("vpa");
+    caps.parameterMoves = has("cuu") && has("cud") && has("cuf") && has("cub");
+    caps.scrollRegion = has("csr") && has("ind") && has("ri");
+    caps.insertDeleteLines = has("il") && has("dl");
+    // Tab stops only in the VT100's own sequences, and only where the entry says where they
+    // start (so that they can be put back).
+    const bool vt100Tabs = text("ht") == "\t" && text("hts") == "\x1bH" &&
+                           text("tbc") == "\x1b[3g" && text("sc") == "\x1b\x37" &&
+                           text("rc") == "\x1b\x38";
+    const int tabSpacing = number("it");
+    caps.initialTabs = vt100Tabs && caps.parameterMoves && tabSpacing > 0 ? tabSpacing : 0;
+
+    // Cursor shapes by DECSCUSR where the entry has Ss: 3 the underline, 1 the block, and 0
+    // the terminal's own shape (Se would force its block on a user who set a bar).
+    caps.cursorShapeNormal.clear();
+    caps.cursorShapeLarge.clear();
+    caps.cursorShapeReset.clear();
+    if (const char* ss = stringCapability("Ss")) {
+        const std::string shape = withoutPadding(ss);
+        caps.cursorShapeNormal = tiparm(shape.c_str(), 3);
+        caps.cursorShapeLarge = tiparm(shape.c_str(), 1);
+        caps.cursorShapeReset = tiparm(shape.c_str(), 0);
+    }
+    caps.cursorInvisible = text("civis");
+    caps.cursorVisible = text("cnorm");
+    caps.autowrapOff = text("rmam");
+    caps.autowrapOn = text("smam");
+    caps.keypadTransmit = text("smkx");
+    caps.keypadLocal = text("rmkx");
+    caps.keys = entryKeys();
+    return caps;
+}
+
+}  // namespace
+
+TerminalEnvironment TerminalEnvironment::ofProcess() {
+    TerminalEnvironment environment;
+    environment.term = variable("TERM");
+    environment.colorTerm = variable("COLORTERM");
+    environment.noColor = variable("NO_COLOR");
+    environment.insideTmux = variable("TMUX").has_value();
+    environment.insideScreen = variable("STY").has_value();
+    environment.xterm = variable("XTERM_VERSION").has_value();
+    environment.vte = variable("VTE_VERSION").has_value();
+    environment.utf8 = localeIsUtf8();
+    return environment;
+}
+
+TerminalCapabilities readTerminalCapabilities(const TerminalEnvironment& environment) {
+    TerminalCapabilities caps = TerminalCapabilities::xtermLike();
+    caps.utf8 = environment.utf8;
+    if (environment.term && !environment.term->empty()) {
+        const std::string& name = *environment.term;
+        const Entry entry = loadEntry(name);
+        switch (entry.state) {
+        case EntryState::Loaded:
+            caps = fromEntry(name, environment);
+            del_curterm(cur_term);
+            break;
+        case EntryState::Refused:
+            caps.name = name;
+            caps.addressableCursor = false;
+            break;
+        case EntryState::Unreadable:
+            caps.name = name;
+            caps.unreadableEntry = entry.problem;
+            break;
+        case EntryState::Missing: caps.name = name; break;
+        }
+    }
+
+    // tmux erases in the current background though its entry (and screen's) lacks bce; GNU
+    // screen does not unless configured to (defbce), so inside it erases are not trusted.
+    const bool tmux = isTmux(caps.name, environment);
+    if (environment.insideTmux || tmux) caps.backColourErase = true;
+    if (environment.insideScreen) caps.backColourErase = false;
+    // tmux switches autowrap by DECAWM though neither the tmux nor the screen entries name
+    // rmam/smam.
+    if (tmux && caps.autowrapOff.empty()) {
+        caps.autowrapOff = "\x1b[?7l";
+        caps.autowrapOn = "\x1b[?7h";
+    }
+
+    const bool trueColour = environment.colorTerm && (*environment.colorTerm == "truecolor" ||
+                                                      *environment.colorTerm == "24bit");
+    if (trueColour) caps.colours = TerminalCapabilities::Colours::TrueColour;
+    // xterm and VTE show 256 colours whatever entry TERM names; Debian's xterm starts with
+    // TERM=xterm, an entry of 8 colours in which PC brown has no colour of its own and the exit
+    // box is yellow on yellow. Straight inside one of them (not through tmux or GNU screen, which
+    // may not pass the palette on), an entry of 8 or 16 colours is taken as 256.
+    const bool straightInsideXtermOrVte = (environment.xterm || environment.vte) &&
+                                          !environment.insideTmux && !environment.insideScreen;
+    if (straightInsideXtermOrVte && (caps.colours == TerminalCapabilities::Colours::Eight ||
+                                     caps.colours == TerminalCapabilities::Colours::Sixteen)) {
+        caps.colours = TerminalCapabilities::Colours::Palette256;
+    }
+    // Only xterm itself, with stops it can be given back, is asked for them.
+    caps.reportsTabStops = environment.xterm && !environment.insideTmux &&
+                           !environment.insideScreen && !tmux &&
+                           caps.name.substr(0, 6) != "screen" && caps.initialTabs > 0;
+    if (environment.noColor && !environment.noColor->empty()) {
+        caps.colours = TerminalCapabilities::Colours::Monochrome;
+    }
+    return caps;
+}
+
+std::string repeatProbeRequest(const TerminalCapabilities& caps) {
+    constexpr std::string_view saveCursor = "\x1b\x37";     // DECSC: ESC 7
+    constexpr std::string_view restoreCursor = "\x1b\x38";  // DECRC: ESC 8
+    constexpr std::string_view positionRequest = "\x1b[6n";
+    std::string out(saveCursor);
+    out += caps.autowrapOff;
+    out += positionRequest;
+    out += '-';
+    out += "\x1b[" + std::to_string(repeatProbeCount) + "b";
+    out += positionRequest;
+    out += restoreCursor;
+    out += std::string(1 + repeatProbeCount, ' ');
+    out += restoreCursor;
+    out += caps.autowrapOn;
+    return out;
+}
+
+std::optional<bool> repeatProbeVerdict(const std::vector<Position>& reports, int windowColumns) {
+    if (reports.size() < 2) return std::nullopt;
+    const Position before = reports[reports.size() - 2];
+    const Position after = reports.back();
+    // The cursor stops at the last column (or wraps), which hides the repeats.
+    if (before.column + 1 + repeatProbeCount > windowColumns) return std::nullopt;
+    return after.row == before.row && after.column == before.column + 1 + repeatProbeCount;
+}
+
+std::string refusalMessage(const TerminalCapabilities& caps) {
+    if (!caps.unreadableEntry.empty()) {
+        return "kestrova cannot read the terminfo entry of TERM=" + caps.name + ": " +
+               caps.unreadableEntry + "\n";
+    }
+    return "kestrova needs a full-screen terminal, and TERM=" + caps.name + " is not one\n";
+}
+
+}  // namespace kestrova

@@ -1,0 +1,614 @@
+// KeyDecoder: the byte sequences of xterm, VTE-based terminals, tmux/screen, rxvt and the Linux
+// console, as tables, and the one procedure that reads them. Never touches a file descriptor.
+#include "terminal/key_decoder.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "terminal/control_byte.hpp"
+#include "terminal/cp437.hpp"
+
+namespace kestrova {
+
+namespace {
+
+constexpr Key key(KeyKind kind, std::uint8_t byte = 0) { return Key{kind, byte}; }
+constexpr Key functionKey(int number) {
+    return Key{KeyKind::Function, static_cast<std::uint8_t>(number)};
+}
+constexpr Key typedByte(char c) { return Key{KeyKind::Byte, static_cast<std::uint8_t>(c)}; }
+constexpr Key otherKey = key(KeyKind::Other);
+
+// Modifier parameters as xterm numbers them: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
+constexpr int noModifier = 1;
+constexpr int shiftModifier = 2;
+constexpr int ctrlModifier = 5;
+constexpr int ctrlShiftModifier = 6;
+constexpr int altBit = 2, ctrlBit = 4, metaBit = 8;  // Shift is 1
+
+// Keys named by the final byte of ESC [ ... or ESC O ..., with a modifier the row implies.
+struct FinalRow {
+    char final;
+    Key key;
+    int impliedModifier = noModifier;
+};
+
+constexpr FinalRow csiFinalKeys[] = {
+    {'A', key(KeyKind::Up)},
+    {'B', key(KeyKind::Down)},
+    {'C', key(KeyKind::Right)},
+    {'D', key(KeyKind::Left)},
+    {'H', key(KeyKind::Home)},  // xterm, VTE
+    {'F', key(KeyKind::End)},   // xterm, VTE
+    {'E', otherKey},            // keypad 5 ("begin"), xterm
+    {'Z', otherKey},            // Shift+Tab
+    // Modified F1, F2, F4 (xterm ESC [ 1 ; 5 P). Modified F3 would end in 'R', which is read as
+    // a cursor position report.
+    {'P', functionKey(1)},
+    {'Q', functionKey(2)},
+    {'S', functionKey(4)},
+    {'a', key(KeyKind::Up), shiftModifier},     // rxvt Shift+Up
+    {'b', key(KeyKind::Down), shiftModifier},   // rxvt Shift+Down
+    {'c', key(KeyKind::Right), shiftModifier},  // rxvt Shift+Right
+    {'d', key(KeyKind::Left), shiftModifier},   // rxvt Shift+Left
+};
+
+constexpr FinalRow ss3FinalKeys[] = {
+    {'A', key(KeyKind::Up)},  // cursor keys in application mode (xterm, VTE, tmux, screen)
+    {'B', key(KeyKind::Down)},
+    {'C', key(KeyKind::Right)},
+    {'D', key(KeyKind::Left)},
+    {'H', key(KeyKind::Home)},
+    {'F', key(KeyKind::End)},
+    {'E', otherKey},
+    {'P', functionKey(1)},  // F1-F4 on xterm, VTE, tmux, screen
+    {'Q', functionKey(2)},
+    {'R', functionKey(3)},
+    {'S', functionKey(4)},
+    {'a', key(KeyKind::Up), ctrlModifier},     // rxvt Ctrl+Up
+    {'b', key(KeyKind::Down), ctrlModifier},   // rxvt Ctrl+Down
+    {'c', key(KeyKind::Right), ctrlModifier},  // rxvt Ctrl+Right
+    {'d', key(KeyKind::Left), ctrlModifier},   // rxvt Ctrl+Left
+    // The numeric keypad, when a program before us left application keypad mode on.
+    {'M', key(KeyKind::Enter)},
+    {'X', typedByte('=')},
+    {'j', typedByte('*')},
+    {'k', typedByte('+')},
+    {'l', typedByte(',')},
+    {'m', typedByte('-')},
+    {'n', typedByte('.')},
+    {'o', typedByte('/')},
+    {'p', typedByte('0')},
+    {'q', typedByte('1')},
+    {'r', typedByte('2')},
+    {'s', typedByte('3')},
+    {'t', typedByte('4')},
+    {'u', typedByte('5')},
+    {'v', typedByte('6')},
+    {'w', typedByte('7')},
+    {'x', typedByte('8')},
+    {'y', typedByte('9')},
+};
+
+// Keys named by the number of ESC [ n ~.
+struct NumberRow {
+    int number;
+    Key key;
+};
+// clang-format off
+constexpr NumberRow csiNumberKeys[] = {
+    {1, key(KeyKind::Home)},  // Linux console, tmux, screen
+    {2, key(KeyKind::Insert)},
+    {3, key(KeyKind::Delete)},
+    {4, key(KeyKind::End)},  // Linux console, tmux, screen
+    {5, key(KeyKind::PageUp)},
+    {6, key(KeyKind::PageDown)},
+    {7, key(KeyKind::Home)},  // rxvt
+    {8, key(KeyKind::End)},   // rxvt
+    {11, functionKey(1)},     // rxvt, old xterm
+    {12, functionKey(2)},     // rxvt, old xterm
+    {13, functionKey(3)},     // rxvt, old xterm
+    {14, functionKey(4)},     // rxvt, old xterm
+    {15, functionKey(5)},
+    {17, functionKey(6)},
+    {18, functionKey(7)},
+    {19, functionKey(8)},
+    {20, functionKey(9)},
+    {21, functionKey(10)},
+    {23, functionKey(11)},
+    {24, functionKey(12)},
+};
+// clang-format on
+
+// Final bytes after ESC [ n: xterm puts the modifier in a parameter; rxvt in the final byte.
+struct NumberFinalRow {
+    char final;
+    int modifier;  // 0: taken from the second parameter
+};
+constexpr NumberFinalRow numberFinals[] = {
+    {'~', 0},
+    {'$', shiftModifier},      // rxvt Shift (ESC [ 3 $)
+    {'^', ctrlModifier},       // rxvt Ctrl (ESC [ 7 ^ is Ctrl+Home)
+    {'@', ctrlShiftModifier},  // rxvt Ctrl+Shift
+};
+
+constexpr std::uint8_t mouseFinal = 'M';
+constexpr std::size_t mouseReportBytes = 3;
+
+// Whole sequences with a meaning of their own, read before the grammar below. st sends these
+// with its keypad in normal mode (where the keypad mode was not honoured); so ESC [ P is Del,
+// not a modified F1. Shift with a grey key is the plain key.
+struct SequenceRow {
+    std::string_view sequence;
+    Key key;
+};
+constexpr SequenceRow sequenceKeys[] = {
+    {"\x1b[P", key(KeyKind::Delete)},   // st Del
+    {"\x1b[4h", key(KeyKind::Insert)},  // st Ins
+    {"\x1b[J", key(KeyKind::CtrlEnd)},  // st Ctrl+End
+    {"\x1b[2K", key(KeyKind::Delete)},  // st Shift+Del
+    {"\x1b[4l", key(KeyKind::Insert)},  // st Shift+Ins
+    {"\x1b[K", key(KeyKind::End)},      // st Shift+End
+    {"\x1b[2J", key(KeyKind::Home)},    // st Shift+Home
+};
+
+// The control strings a terminal may send (replies to queries, or a paste of one): DCS, OSC,
+// SOS, PM and APC, by the byte after ESC. Each runs to ST (ESC \\) or BEL and is no key; CAN and
+// SUB cancel one, and an ESC that does not begin ST ends it and starts what follows. The
+// introducer alone, with nothing after it before the timeout (or an ESC after it), is the key
+// those two bytes are when typed: Alt with the letter, or a key with no meaning.
+struct StringRow {
+    char introducer;
+    bool dcs;
+};
+constexpr StringRow stringIntroducers[] = {
+    {'P', true},   // DCS
+    {']', false},  // OSC
+    {'X', false},  // SOS
+    {'^', false},  // PM
+    {'_', false},  // APC
+};
+constexpr std::uint8_t bellByte = 0x07;
+constexpr std::uint8_t cancelByte = 0x18;
+constexpr std::uint8_t substituteByte = 0x1A;
+constexpr char stringTerminatorFinal = '\\';
+// The DCS string that is a tab stop report (DECTABSR), before the columns.
+constexpr std::string_view tabStopReportPrefix = "2$u";
+
+// Final bytes of reports the terminal may send unasked; they are no keys and are dropped.
+constexpr char droppedFinals[] = {
+    'I',  // focus in
+    'O',  // focus out
+};
+
+// The Ctrl form of a key, where the keyboard has one.
+struct CtrlRow {
+    KeyKind plain;
+    KeyKind withCtrl;
+};
+constexpr CtrlRow ctrlKeys[] = {
+    {KeyKind::Left, KeyKind::CtrlLeft},
+    {KeyKind::Right, KeyKind::CtrlRight},
+    {KeyKind::Home, KeyKind::CtrlHome},
+    {KeyKind::End, KeyKind::CtrlEnd},
+};
+
+template <typename Row, std::size_t N, typename Field, typename Value>
+constexpr const Row* findRow(const Row (&rows)[N], Field Row::*field, Value value) {
+    for (const Row& row : rows) {
+        if (row.*field == value) return &row;
+    }
+    return nullptr;
+}
+
+// A key with a modifier, as the PC keyboard gives it: Shift with a grey key is the plain key;
+// Ctrl gives the Ctrl form where there is one; Alt, Meta, and any modifier with a function key,
+// give a key with no meaning here.
+Key applyModifier(Key base, int modifier) {
+    if (modifier <= noModifier) return base;
+    const int bits = (modifier - 1) & 0x0F;
+    if (bits == 0) return base;
+    if (base.kind == KeyKind::Function) return otherKey;
+    if (bits & (altBit | metaBit)) return otherKey;
+    if (bits & ctrlBit) {
+        const CtrlRow* row = findRow(ctrlKeys, &CtrlRow::plain, base.kind);
+        return row != nullptr ? key(row->withCtrl) : otherKey;
+    }
+    return base;
+}
+
+// One decoding step at the start of the unread bytes: how many bytes it took (0: the bytes so
+// far are the start of a sequence, so wait for more), and what they were.
+struct Step {
+    constexpr Step(std::size_t consumed = 0, std::optional<Key> key = {},
+                   std::optional<Position> report = {}, std::optional<bool> opensString = {})
+        : consumed(consumed), key(key), report(report), opensString(opensString) {}
+    std::size_t consumed;
+    std::optional<Key> key;
+    std::optional<Position> report;
+    // The bytes taken open a control string, which is read on as such; and whether it is a DCS.
+    std::optional<bool> opensString;
+};
+constexpr Step waitForMore{};
+
+std::uint8_t at(std::string_view s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
+bool isLetter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isPrintable(std::uint8_t c) { return c >= 0x20 && c < 0x7F; }
+bool isFinal(std::uint8_t c) { return c >= 0x40 && c <= 0x7E; }
+
+Step typedCharacter(std::size_t consumed, char32_t codePoint) {
+    std::optional<std::uint8_t> byte = cp437FromCodePoint(codePoint);
+    return Step{consumed, byte ? key(KeyKind::Byte, *byte) : otherKey, {}};
+}
+
+// ESC [ ...: parameters 0x30-0x3F, intermediates 0x20-0x2F, a final byte 0x40-0x7E.
+Step decodeCsi(std::string_view s, bool decide) {
+    if (s.size() < 3) return decide ? Step{2, otherKey, {}} : waitForMore;  // Alt+[
+    if (at(s, 2) == '[') {
+        // Linux console F1-F5: ESC [ [ A .. ESC [ [ E.
+        if (s.size() < 4) return decide ? Step{3, otherKey, {}} : waitForMore;
+        const std::uint8_t c = at(s, 3);
+        if (c >= 'A' && c <= 'E') return Step{4, functionKey(1 + c - 'A'), {}};
+        return isPrintable(c) ? Step{4, otherKey, {}} : Step{3, otherKey, {}};
+    }
+
+    constexpr std::size_t maxParameters = 8;
+    std::array<int, maxParameters> parameters{};
+    std::size_t parameterCount = 0;
+    int current = -1;  // -1: this parameter was left out
+    bool sawParameter = false;
+    bool privateForm = false;  // ESC [ ? ..., ESC [ < ...: replies and mouse reports
+    std::size_t i = 2;
+    for (; i < s.size() && at(s, i) >= 0x30 && at(s, i) <= 0x3F; ++i) {
+        const std::uint8_t c = at(s, i);
+        if (c >= '0' && c <= '9') {
+            current = std::min((current < 0 ? 0 : current) * 10 + (c - '0'), 9999);
+            sawParameter = true;
+        } else if (c == ';' || c == ':') {
+            if (parameterCount < maxParameters) parameters[parameterCount++] = current;
+            current = -1;
+            sawParameter = true;
+        } else {
+            privateForm = true;
+        }
+        if (i + 1 >= KeyDecoder::longestSequence) return Step{i + 1, otherKey, {}};
+    }
+    if (sawParameter && parameterCount < maxParameters) parameters[parameterCount++] = current;
+
+    std::size_t intermediates = 0;
+    for (; i < s.size() && at(s, i) >= 0x20 && at(s, i) <= 0x2F; ++i) {
+        // rxvt ends ESC [ n $ with '$', which is an intermediate byte by the grammar.
+        if (at(s, i) == '$' && intermediates == 0 && sawParameter && !privateForm) break;
+        ++intermediates;
+        if (i + 1 >= KeyDecoder::longestSequence) return Step{i + 1, otherKey, {}};
+    }
+    if (i >= s.size()) return decide ? Step{i, otherKey, {}} : waitForMore;
+
+    const std::uint8_t final = at(s, i);
+    // Mouse reports are no keys and are dropped whole: the old form ESC [ M with three bytes
+    // of button and position, and urxvt's ESC [ b ; x ; y M (SGR's ESC [ < ... is private).
+    if (final == mouseFinal && !privateForm && intermediates == 0) {
+        if (parameterCount > 0) return Step{i + 1, {}, {}};
+        if (s.size() < i + 1 + mouseReportBytes) {
+            return decide ? Step{s.size(), {}, {}} : waitForMore;
+        }
+        return Step{i + 1 + mouseReportBytes, {}, {}};
+    }
+    const bool rxvtDollar = final == '$';
+    // A byte outside the grammar breaks the sequence off; it is decoded afresh.
+    if (!isFinal(final) && !rxvtDollar) return Step{i, otherKey, {}};
+    const std::size_t consumed = i + 1;
+    if (privateForm || (intermediates > 0 && !rxvtDollar)) return Step{consumed, {}, {}};
+
+    auto parameter = [&](std::size_t n, int fallback) {
+        return n < parameterCount && parameters[n] >= 0 ? parameters[n] : fallback;
+    };
+    if (final == 'R' && parameterCount == 2) {
+        // A cursor position report: ESC [ row ; column R.
+        const Position report{std::max(parameter(0, 1), 1), std::max(parameter(1, 1), 1)};
+        return Step{consumed, {}, report};
+    }
+    if (const NumberFinalRow* form = findRow(numberFinals, &NumberFinalRow::final, final)) {
+        const NumberRow* row = findRow(csiNumberKeys, &NumberRow::number, parameter(0, -1));
+        if (row == nullptr) return Step{consumed, otherKey, {}};
+        const int modifier = form->modifier != 0 ? form->modifier : parameter(1, noModifier);
+        return Step{consumed, applyModifier(row->key, modifier), {}};
+    }
+    if (std::find(std::begin(droppedFinals), std::end(droppedFinals), final) !=
+        std::end(droppedFinals)) {
+        return Step{consumed, {}, {}};
+    }
+    const FinalRow* row = findRow(csiFinalKeys, &FinalRow::final, static_cast<char>(final));
+    if (row == nullptr) return Step{consumed, otherKey, {}};
+    // xterm: ESC [ 1 ; m X. Older xterm and PuTTY: ESC [ m X.
+    int modifier = row->impliedModifier;
+    if (parameterCount >= 2) {
+        modifier = parameter(1, noModifier);
+    } else if (parameterCount == 1 && parameter(0, noModifier) > noModifier) {
+        modifier = parameter(0, noModifier);
+    }
+    return Step{consumed, applyModifier(row->key, modifier), {}};
+}
+
+// ESC O x, with an optional modifier number before x (old xterm: ESC O 5 D).
+Step decodeSs3(std::string_view s, bool decide) {
+    const Step altO{2, key(KeyKind::Alt, 'O'), {}};
+    if (s.size() < 3) return decide ? altO : waitForMore;
+    std::size_t i = 2;
+    int modifier = -1;
+    for (; i < s.size() && at(s, i) >= '0' && at(s, i) <= '9'; ++i) {
+        modifier = std::min((modifier < 0 ? 0 : modifier) * 10 + (at(s, i) - '0'), 9999);
+        if (i + 1 >= KeyDecoder::longestSequence) return Step{i + 1, otherKey, {}};
+    }
+    if (i >= s.size()) return decide ? Step{i, otherKey, {}} : waitForMore;
+    const std::uint8_t final = at(s, i);
+    if (!isFinal(final)) return i == 2 ? altO : Step{i, otherKey, {}};
+    const FinalRow* row = findRow(ss3FinalKeys, &FinalRow::final, static_cast<char>(final));
+    if (row == nullptr) return Step{i + 1, otherKey, {}};
+    const int effective = modifier >= 0 ? modifier : row->impliedModifier;
+    return Step{i + 1, applyModifier(row->key, effective), {}};
+}
+
+// The longest row whose sequence the bytes start with; waitForMore while a longer row may
+// still come; nullopt when no row fits.
+template <typename Rows>
+std::optional<Step> matchSequence(const Rows& rows, std::string_view s, bool decide) {
+    std::optional<Step> best;
+    bool couldGrow = false;
+    for (const auto& row : rows) {
+        const std::string_view sequence = row.sequence;
+        if (s.substr(0, sequence.size()) == sequence) {
+            if (!best || best->consumed < sequence.size())
+                best = Step{sequence.size(), row.key, {}};
+        } else if (!decide && sequence.size() > s.size() && sequence.substr(0, s.size()) == s) {
+            couldGrow = true;
+        }
+    }
+    if (couldGrow) return waitForMore;
+    return best;
+}
+
+Step decodeGrammar(std::string_view s, bool decide) {
+    const std::uint8_t c = at(s, 1);
+    if (c == '[') return decodeCsi(s, decide);
+    if (c == 'O') return decodeSs3(s, decide);
+    if (const StringRow* row =
+            findRow(stringIntroducers, &StringRow::introducer, static_cast<char>(c))) {
+        const Key alone = isLetter(c) ? key(KeyKind::Alt, c) : otherKey;
+        if (s.size() < 3) return decide ? Step{2, alone, {}} : waitForMore;
+        if (at(s, 2) == 0x1B) return Step{2, alone, {}};
+        return Step{2, {}, {}, row->dcs};
+    }
+    if (isLetter(c)) return Step{2, key(KeyKind::Alt, c), {}};
+    if (isPrintable(c)) return Step{2, otherKey, {}};  // Alt with a digit or a sign
+    // Esc followed by Esc (typed twice, or rxvt's Alt with a cursor key), by a control byte or
+    // by a non-ASCII byte: the Esc key, and the next byte decoded afresh.
+    return Step{1, key(KeyKind::Escape), {}};
+}
+
+Step decodeEscape(std::string_view s, bool decide,
+                  const std::vector<TerminalCapabilities::KeyString>& entryKeys) {
+    if (s.size() < 2) return decide ? Step{1, key(KeyKind::Escape), {}} : waitForMore;
+    if (std::optional<Step> row = matchSequence(sequenceKeys, s, decide)) return *row;
+    const Step step = decodeGrammar(s, decide);
+    // The entry's own key strings give a meaning to what the built-in table does not know.
+    // The built-in rows come first: they hold where an entry is wrong.
+    if (step.consumed == 0 || step.key != otherKey || entryKeys.empty()) return step;
+    return matchSequence(entryKeys, s, decide).value_or(step);
+}
+
+// A UTF-8 character; a byte that cannot start or continue one is a key of its own, so the next
+// character is found again at once.
+Step decodeUtf8(std::string_view s, bool decide) {
+    const std::uint8_t lead = at(s, 0);
+    std::size_t length = 0;
+    char32_t codePoint = 0;
+    std::uint8_t low = 0x80, high = 0xBF;  // the allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return Step{1, otherKey, {}};
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if (k >= s.size()) return decide ? Step{k, otherKey, {}} : waitForMore;
+        const std::uint8_t c = at(s, k);
+        if (c < low || c > high) return Step{k, otherKey, {}};
+        low = 0x80;
+        high = 0xBF;
+        codePoint = (codePoint << 6) | (c & 0x3F);
+    }
+    return typedCharacter(length, codePoint);
+}
+
+Step decodeAt(std::string_view s, bool decide, const KeyDecoder::Options& options,
+              const std::vector<TerminalCapabilities::KeyString>& entryKeys) {
+    const std::uint8_t b = at(s, 0);
+    if (b == 0x1B) return decodeEscape(s, decide, entryKeys);
+    if (b >= 0x80) return options.utf8 ? decodeUtf8(s, decide) : typedCharacter(1, b);
+    // A control byte is the key its row names for a terminal; any other byte is a Byte key.
+    const ControlByte* row = findRow(controlBytes, &ControlByte::byte, b);
+    return Step{1, row != nullptr ? key(row->fromTerminal) : key(KeyKind::Byte, b), {}};
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(const TerminalCapabilities& terminal)
+    : options_{.utf8 = terminal.utf8}, entryKeys_(terminal.keys) {}
+
+void KeyDecoder::feed(std::string_view bytes) {
+    if (bytes.empty()) return;
+    silenceMs_ = 0;
+    pending_.append(bytes);
+    decode(false);
+}
+
+void KeyDecoder::tick(int elapsedMs) {
+    if (elapsedMs > 0) silenceMs_ = std::min(silenceMs_ + elapsedMs, escapeTimeoutMs);
+    if ((!pending_.empty() || string_.active) && silenceMs_ >= escapeTimeoutMs) decode(true);
+}
+
+void KeyDecoder::finish() { decode(true); }
+
+std::optional<Key> KeyDecoder::take() {
+    if (keys_.empty()) return std::nullopt;
+    Key k = keys_.front();
+    keys_.pop_front();
+    return k;
+}
+
+std::optional<std::vector<int>> KeyDecoder::takeTabStopReport() {
+    std::optional<std::vector<int>> report;
+    report.swap(tabStopReport_);
+    return report;
+}
+
+std::optional<Position> KeyDecoder::takeCursorReport() {
+    std::optional<Position> report;
+    if (!cursorReports_.empty()) report = cursorReports_.back();
+    cursorReports_.clear();
+    return report;
+}
+
+std::vector<Position> KeyDecoder::takeCursorReports() {
+    std::vector<Position> reports;
+    reports.swap(cursorReports_);
+    return reports;
+}
+
+std::optional<int> KeyDecoder::msUntilTimeout() const {
+    if (pending_.empty() && !string_.active) return std::nullopt;
+    return std::max(escapeTimeoutMs - silenceMs_, 0);
+}
+
+void KeyDecoder::clear() {
+    pending_.clear();
+    keys_.clear();
+    cursorReports_.clear();
+    tabStopReport_.reset();
+    string_ = ControlString{};
+    silenceMs_ = 0;
+}
+
+KeyDecoder::Unread KeyDecoder::unread() const {
+    // The bytes left inside a control string are part of it, no key.
+    return Unread{std::vector<Key>(keys_.begin(), keys_.end()),
+                  string_.active ? std::string() : pending_};
+}
+
+void KeyDecoder::resumeWith(const Unread& unread) {
+    keys_.insert(keys_.begin(), unread.keys.begin(), unread.keys.end());
+    feed(unread.pending);
+}
+
+// Reads on in a control string: how many bytes it took. The string goes on past them unless
+// they ended it; an ESC at the very end waits for the byte that tells whether it begins ST.
+std::size_t KeyDecoder::readString(std::string_view s, bool decide) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<std::uint8_t>(s[i]);
+        if (c == bellByte) {
+            endString(true);
+            return i + 1;
+        }
+        if (c == cancelByte || c == substituteByte) {
+            endString(false);
+            return i + 1;
+        }
+        if (c == 0x1B) {
+            if (i + 1 < s.size()) {
+                const bool terminator = s[i + 1] == stringTerminatorFinal;
+                endString(terminator);
+                return terminator ? i + 2 : i;
+            }
+            // Silence after an ESC inside a string: the first half of an ST that never ended.
+            if (decide) {
+                endString(false);
+                return i + 1;
+            }
+            return i;
+        }
+        if (!string_.keep) continue;
+        if (string_.text.size() < tabStopReportPrefix.size() + longestTabStopReport) {
+            string_.text += static_cast<char>(c);
+        } else {
+            string_.tooLong = true;
+        }
+    }
+    return s.size();
+}
+
+// A control string is over; a tab stop report in it is kept.
+void KeyDecoder::endString(bool terminated) {
+    const ControlString ended = std::move(string_);
+    string_ = ControlString{};
+    if (!terminated || !ended.keep || ended.tooLong) return;
+    std::string_view text = ended.text;
+    if (text.substr(0, tabStopReportPrefix.size()) != tabStopReportPrefix) return;
+    text.remove_prefix(tabStopReportPrefix.size());
+    std::vector<int> columns;
+    int column = 0;
+    bool digits = false;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '/') {
+            if (!digits) {
+                if (i == text.size() && columns.empty()) break;  // no stops at all
+                return;
+            }
+            if (!columns.empty() && column <= columns.back()) return;
+            columns.push_back(column);
+            column = 0;
+            digits = false;
+        } else if (text[i] >= '0' && text[i] <= '9') {
+            column = std::min(column * 10 + (text[i] - '0'), 99999);
+            digits = true;
+        } else {
+            return;  // not a report after all
+        }
+    }
+    if (!columns.empty() && columns.front() < 1) return;
+    tabStopReport_ = std::move(columns);
+}
+
+void KeyDecoder::decode(bool decideAll) {
+    std::size_t position = 0;
+    while (position < pending_.size()) {
+        const std::string_view rest = std::string_view(pending_).substr(position);
+        if (string_.active) {
+            const std::size_t taken = readString(rest, decideAll);
+            position += taken;
+            if (string_.active) break;  // all of it taken, or an ESC waiting for what follows
+            continue;
+        }
+        const Step step = decodeAt(rest, decideAll, options_, entryKeys_);
+        if (step.consumed == 0) break;
+        if (step.opensString) {
+            string_.active = true;
+            string_.keep = *step.opensString;
+        }
+        if (step.key) keys_.push_back(*step.key);
+        if (step.report) {
+            // Only the last few are of use; a terminal that keeps sending them costs no memory.
+            if (cursorReports_.size() >= keptCursorReports)
+                cursorReports_.erase(cursorReports_.begin());
+            cursorReports_.push_back(*step.report);
+        }
+        position += step.consumed;
+    }
+    pending_.erase(0, position);
+    // Silence inside a control string ends it, so that one that never ends swallows no key
+    // typed after it.
+    if (decideAll && string_.active && pending_.empty()) endString(false);
+}
+
+}  // namespace kestrova

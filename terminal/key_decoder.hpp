@@ -1,0 +1,101 @@
+// KeyDecoder: turns the bytes a terminal sends for typed keys into Keys, from tables of
+// sequences. Pure: it never reads, waits or looks at a clock; time comes in through tick().
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal/cell_grid.hpp"
+#include "terminal/key.hpp"
+#include "terminal/terminal_capabilities.hpp"
+
+namespace kestrova {
+
+class KeyDecoder {
+public:
+    // A lone Esc is the Esc key once this long has passed with no further byte.
+    static constexpr int escapeTimeoutMs = 50;
+    // A sequence still unfinished at this length is swallowed as one unknown key.
+    static constexpr std::size_t longestSequence = 32;
+    // Cursor position reports kept until taken; older ones are dropped.
+    static constexpr std::size_t keptCursorReports = 4;
+    // The most of a tab stop report's text that is kept; a longer one is dropped.
+    static constexpr std::size_t longestTabStopReport = 64 * 1024;
+
+    struct Options {
+        // Bytes 128-255 arrive as UTF-8; otherwise each is taken as a Latin-1 character.
+        bool utf8 = true;
+    };
+
+    KeyDecoder() = default;
+    explicit KeyDecoder(Options options) : options_(options) {}
+    // Also reads the key strings of the terminal's entry, where the built-in table gives the
+    // bytes no meaning.
+    explicit KeyDecoder(const TerminalCapabilities& terminal);
+
+    // Takes bytes as they came from the terminal and decodes every complete key in them.
+    void feed(std::string_view bytes);
+    // Time passed with no new byte. Once escapeTimeoutMs of silence follow an unfinished
+    // sequence, it is decided: a lone Esc is the Esc key, anything else one unknown key.
+    void tick(int elapsedMs);
+    // The input has ended: decides what is unfinished at once, as the timeout would.
+    void finish();
+    // The next decoded key, oldest first.
+    std::optional<Key> take();
+    // The latest cursor position report (ESC [ row ; column R) seen since the last call.
+    // Reports are never keys.
+    std::optional<Position> takeCursorReport();
+    // Every cursor position report seen since the last call, oldest first.
+    std::vector<Position> takeCursorReports();
+    // The latest tab stop report (DECTABSR: DCS 2 $ u, the columns of the stops separated by
+    // '/', ST) seen since the last call: the columns, ascending. The one control string the
+    // decoder keeps; every other DCS, OSC, SOS, PM and APC string is dropped whole.
+    std::optional<std::vector<int>> takeTabStopReport();
+    // How long, in milliseconds, until an unfinished sequence is decided; nullopt when none
+    // is waiting.
+    std::optional<int> msUntilTimeout() const;
+    // Drops every decoded key, the unfinished sequence and any report.
+    void clear();
+
+    // What was read and not yet taken: the decoded keys, oldest first, and the bytes of an
+    // unfinished sequence. resumeWith() gives them to a decoder that has read nothing yet, which
+    // then goes on where the other one stopped.
+    struct Unread {
+        std::vector<Key> keys;
+        std::string pending;
+        friend bool operator==(const Unread&, const Unread&) = default;
+    };
+    Unread unread() const;
+    void resumeWith(const Unread& unread);
+
+    std::size_t pendingBytes() const { return pending_.size(); }
+    std::size_t pendingKeys() const { return keys_.size(); }
+
+private:
+    // A control string being read: whether one is, and of a DCS what it says so far.
+    struct ControlString {
+        bool active = false;
+        bool keep = false;     // a DCS, which may be a tab stop report
+        bool tooLong = false;  // longer than any report kept
+        std::string text;
+    };
+
+    void decode(bool decideAll);
+    std::size_t readString(std::string_view s, bool decide);
+    void endString(bool terminated);
+
+    Options options_{};
+    std::string pending_;  // bytes of an unfinished sequence
+    std::deque<Key> keys_;
+    std::vector<Position> cursorReports_;
+    std::optional<std::vector<int>> tabStopReport_;
+    ControlString string_;
+    std::vector<TerminalCapabilities::KeyString> entryKeys_;
+    int silenceMs_ = 0;
+};
+
+}  // namespace kestrova

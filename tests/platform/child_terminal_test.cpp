@@ -1,0 +1,226 @@
+// The key wait's child on a pseudo-terminal: the emulator's picture in the program's cells, and
+// a real child run with keys passed to it; and the size notice's wording at every window size.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/posix_child_terminal.hpp"
+#include "terminal/size_notice.hpp"
+
+extern char** environ;
+
+namespace kestrova {
+namespace {
+
+std::string rowText(const CellGrid& grid, int row) {
+    std::string text;
+    for (int column = 1; column <= screenColumns; ++column)
+        text += char(grid.at(row, column).character);
+    return text;
+}
+
+CellGrid startPicture() {
+    CellGrid grid{};
+    for (Cell& cell : grid.cells) cell = Cell{' ', 0x1E};  // yellow on blue
+    grid.at(2, 10) = Cell{0xC9, 0x1E};                     // a box corner
+    grid.at(2, 11) = Cell{'A', 0x8C};                      // blinking light red
+    grid.at(25, 80) = Cell{'Z', 0x70};
+    grid.cursor = Position{5, 7};
+    return grid;
+}
+
+// The child starts from the program's picture and cursor, and what it writes lands in cells:
+// glyphs back in the code page, colours as PC attributes, the cursor where it left it.
+TEST(ChildTerminal, TheEmulatorsPictureInTheProgramsCells) {
+    const CellGrid start = startPicture();
+    EXPECT_EQ(emulateChildOutput(start, {}, true), start);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> writes;
+        Position cell;
+        Cell expected;
+        Position cursor;
+    };
+    const Case cases[] = {
+        {"plain text at the cursor", {"hi"}, {5, 7}, {'h', 0x07}, {5, 9}},
+        {"split writes", {"\x1b[3", ";4Hx"}, {3, 4}, {'x', 0x07}, {3, 5}},
+        {"box drawing and a picture glyph",
+         {"\xe2\x95\x97\xe2\x98\xba"},
+         {5, 8},
+         {0x01, 0x07},
+         {5, 9}},
+        {"no place in the code page", {"\xe2\x82\xac"}, {5, 7}, {'?', 0x07}, {5, 8}},
+        {"ANSI red on cyan is PC red on cyan", {"\x1b[31;46mr"}, {5, 7}, {'r', 0x34}, {5, 8}},
+        {"bold is bright", {"\x1b[1;34mb"}, {5, 7}, {'b', 0x09}, {5, 8}},
+        {"bright and blinking", {"\x1b[93;5mk"}, {5, 7}, {'k', 0x8E}, {5, 8}},
+        {"reverse video", {"\x1b[7mv"}, {5, 7}, {'v', 0x70}, {5, 8}},
+        {"256 colours to the nearest", {"\x1b[38;5;196mn"}, {5, 7}, {'n', 0x04}, {5, 8}},
+        {"the last column keeps the cursor there",
+         {"\x1b[10;80Hq"},
+         {10, 80},
+         {'q', 0x07},
+         {10, 80}},
+        {"a line feed on row 25 scrolls", {"\x1b[25;1H\r\nw"}, {25, 1}, {'w', 0x07}, {25, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CellGrid shown = emulateChildOutput(start, c.writes, true);
+        EXPECT_EQ(shown.at(c.cell.row, c.cell.column), c.expected);
+        EXPECT_EQ(shown.cursor, c.cursor);
+    }
+    // Untouched cells keep the program's own; a scroll moves them.
+    const CellGrid written = emulateChildOutput(start, {"x"}, true);
+    EXPECT_EQ(written.at(2, 10), start.at(2, 10));
+    EXPECT_EQ(written.at(2, 11), start.at(2, 11));
+    const CellGrid scrolled = emulateChildOutput(start, {"\x1b[25;1H\n"}, true);
+    EXPECT_EQ(scrolled.at(1, 10), start.at(2, 10));
+
+    // Without UTF-8 the child's bytes are Latin-1 characters.
+    EXPECT_EQ(emulateChildOutput(start, {"\xe9"}, false).at(5, 7), (Cell{0x82, 0x07}));
+
+    // A child that asks where the cursor is gets an answer.
+    std::string answers;
+    emulateChildOutput(start, {"\x1b[6n"}, true, &answers);
+    EXPECT_EQ(answers, "\x1b[5;7R");
+}
+
+// A terminal owner over pipes: keys come from a pipe the test writes, nothing wakes.
+struct PipeOwner : ChildTerminalOwner {
+    PipeOwner() {
+        EXPECT_EQ(pipe2(keys, O_CLOEXEC), 0);
+        tcgetattr(STDIN_FILENO, &settings);  // any settings; the child's terminal gets them
+        settings.c_lflag |= ICANON | ECHO;
+    }
+    ~PipeOwner() override {
+        close(keys[0]);
+        close(keys[1]);
+    }
+    bool lendsPseudoTerminal() const override { return true; }
+    const termios& settingsAtStart() const override { return settings; }
+    bool writesUtf8() const override { return true; }
+    int keyInput() const override { return keys[0]; }
+    int wakeInput() const override { return -1; }
+    void takeWake() override {}
+    void suspend() override {}
+    void resume() override {}
+    std::optional<Position> cursorPosition() override { return std::nullopt; }
+
+    int keys[2] = {-1, -1};
+    termios settings{};
+};
+
+struct RecordingScreen : ChildScreen {
+    const CellGrid& picture() const override { return grid; }
+    void show(const CellGrid& picture) override {
+        grid = picture;
+        ++frames;
+    }
+    CellGrid grid{};
+    int frames = 0;
+};
+
+ChildOutcome runShell(PipeOwner& owner, RecordingScreen& screen, const std::string& script) {
+    std::string program = "/bin/sh", dashC = "-c", body = script;
+    char* argv[] = {program.data(), dashC.data(), body.data(), nullptr};
+    return runOnPseudoTerminal(owner, program, argv, environ, screen);
+}
+
+// The child sees an 80x25 terminal of its own with the settings given, reads the keys passed to
+// it, and what it writes (the echo included) ends up in the picture.
+TEST(ChildTerminal, AChildRunsOnItsOwnTerminalAndDrawsIntoThePicture) {
+    PipeOwner owner;
+    RecordingScreen screen;
+    screen.grid.cursor = Position{3, 1};
+    screen.grid.at(1, 1) = Cell{'K', 0x0E};
+    ASSERT_EQ(write(owner.keys[1], "y\n", 2), 2);
+    const ChildOutcome outcome =
+        runShell(owner, screen,
+                 "test -t 0 && test -t 1 || exit 3; printf 'size %s' \"$(stty size)\"; read a; "
+                 "printf '\\033[10;5Hgot %s' \"$a\"; exit 7");
+    EXPECT_EQ(outcome, ChildOutcome::Ran);  // its status is not looked at
+    EXPECT_GT(screen.frames, 0);
+    // The terminal echoes the y when it arrives, wherever the cursor is then.
+    bool sized = false;
+    for (int row = 3; row <= 5; ++row)
+        sized = sized || rowText(screen.grid, row).find("size 25 80") != std::string::npos;
+    EXPECT_TRUE(sized);
+    EXPECT_EQ(rowText(screen.grid, 10).substr(4, 5), "got y");
+    EXPECT_EQ(screen.grid.at(1, 1), (Cell{'K', 0x0E}));
+    EXPECT_EQ(screen.grid.cursor, (Position{10, 10}));
+}
+
+// A child that leaves a process behind on its terminal returns anyway; the process left behind
+// is hung up. A program that cannot be run is not started.
+TEST(ChildTerminal, LeftoversAreHungUpAndMissingProgramsNotStarted) {
+    PipeOwner owner;
+    RecordingScreen screen;
+    char marker[] = "/tmp/kestrova-leftover-XXXXXX";
+    const int fd = mkstemp(marker);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(runShell(owner, screen, std::string("sleep 30 & echo $! > ") + marker),
+              ChildOutcome::Ran);
+    std::ifstream pidFile(marker);
+    int leftover = 0;
+    pidFile >> leftover;
+    unlink(marker);
+    ASSERT_GT(leftover, 0);
+    // Gone, or a zombie waiting for init.
+    const auto alive = [&] {
+        std::ifstream stat("/proc/" + std::to_string(leftover) + "/stat");
+        std::string pid, name, state;
+        return bool(stat >> pid >> name >> state) && state != "Z";
+    };
+    for (int i = 0; i < 200 && alive(); ++i) usleep(10000);
+    EXPECT_FALSE(alive()) << "the process left behind was not hung up";
+
+    std::string program = "/nonexistent/COMMAND.COM";
+    char* argv[] = {program.data(), nullptr};
+    EXPECT_EQ(runOnPseudoTerminal(owner, program, argv, environ, screen), ChildOutcome::NotStarted);
+}
+
+// The size notice is whole at every size: wrapped at blanks, never wider or taller than the
+// window, always asking for 80 by 25 and saying the size, or nothing where nothing fits.
+TEST(SizeNotice, FitsEveryWindow) {
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(sizeNoticeLines(79, 25),
+              (Lines{"Please make the window at least 80 by 25 (it is 79 by 25)."}));
+    EXPECT_EQ(sizeNoticeLines(40, 10),
+              (Lines{"Please make the window at least 80 by 25", "(it is 40 by 10)."}));
+    EXPECT_EQ(sizeNoticeLines(20, 5),
+              (Lines{"Please make the", "window at least 80", "by 25 (it is 20 by", "5)."}));
+    EXPECT_EQ(sizeNoticeLines(20, 1), (Lines{"Need 80x25, is 20x1"}));
+    EXPECT_EQ(sizeNoticeLines(12, 1), (Lines{"80x25 (12x1)"}));
+    EXPECT_EQ(sizeNoticeLines(7, 2), (Lines{"80x25", "(7x2)"}));
+    EXPECT_TRUE(sizeNoticeLines(4, 3).empty());
+    EXPECT_TRUE(sizeNoticeLines(0, 0).empty());
+    for (int columns = 1; columns <= 100; ++columns) {
+        for (int rows = 1; rows <= 30; ++rows) {
+            const Lines lines = sizeNoticeLines(columns, rows);
+            EXPECT_LE(lines.size(), static_cast<std::size_t>(rows));
+            std::string joined;
+            for (const std::string& line : lines) {
+                EXPECT_LE(line.size(), static_cast<std::size_t>(columns));
+                joined += (joined.empty() ? "" : " ") + line;
+            }
+            if (lines.empty()) continue;
+            const std::string size = std::to_string(columns) +
+                                     (joined.find(" by ") != joined.npos ? " by " : "x") +
+                                     std::to_string(rows);
+            EXPECT_NE(joined.find(size), std::string::npos) << joined;
+            EXPECT_TRUE(joined.find("80 by 25") != joined.npos || joined.find("80x25") == 0 ||
+                        joined.find("Need 80x25") == 0)
+                << joined;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kestrova
