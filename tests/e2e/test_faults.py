@@ -155,6 +155,12 @@ class DataFileTest(FaultTest):
         def blanks_before(f):
             f.write(b" " * (16 * MiB) + content)
 
+        def nuls_only(f):
+            f.truncate(4 * GiB)
+
+        def longest_blanks_before(f):
+            f.write(b" " * (FIELD_LIMIT - len(content.split(b"\r\n")[0])) + content)
+
         def long_line(f):
             f.write(b"N" * (16 * MiB) + b"\r\n" + content)
 
@@ -167,11 +173,16 @@ class DataFileTest(FaultTest):
         def longest_field(f):
             f.write(b"N" * FIELD_LIMIT + b"\r\n" + content)
 
-        # (what, how HOTEL.DAT is written, the error, or None for the listing's first page)
+        # (what, how HOTEL.DAT is written, the error, or None for the listing's first page).
+        # Every byte a field consumes counts against the field limit, NULs and the blanks
+        # before it included, so no case reads more than the 47 fields' worth of the file.
         cases = (
             ("4 GiB, sparse after the 47 fields", hole_after, None),
-            ("a sparse hole of 1 GiB (NULs) before the first field", hole_before, None),
-            ("16 MiB of blanks before the first field", blanks_before, None),
+            ("the blanks before the first field up to the limit", longest_blanks_before, None),
+            ("4 GiB of NULs (sparse)", nuls_only, "Illegal function call"),
+            ("a sparse hole of 1 GiB (NULs) before the first field", hole_before,
+             "Illegal function call"),
+            ("16 MiB of blanks before the first field", blanks_before, "Illegal function call"),
             ("a line of 16 MiB", long_line, "Illegal function call"),
             ("a quoted field of 16 MiB", long_quoted, "Illegal function call"),
             ("a field of 32767 characters", one_field_too_many, "Illegal function call"),
@@ -183,12 +194,12 @@ class DataFileTest(FaultTest):
                     write(f)
                 session, _ = self.start_vela(work)
                 answer(session, "5")
-                # Reading through a gigabyte takes seconds; only a hang reaches this.
+                # The page or the error is there within a second; only a hang reaches this.
                 if error is None:
-                    screen = session.wait_for_text(PAGE_WAIT, row=20, timeout=max(kt.TIMEOUT, 120))
+                    screen = session.wait_for_text(PAGE_WAIT, row=20)
                     self.assertTrue(screen.same_picture(page), screen.dump())
                 else:
-                    screen = wait_report(session, error, timeout=max(kt.TIMEOUT, 120))
+                    screen = wait_report(session, error)
                     kt.assert_text(screen, 2, 10, HOTELS)
                 self.assertLess(session.peak_resident_kb(), baseline_kb + MEMORY_ALLOWANCE_KB,
                                 "peak resident memory (KiB) against %d over the shipped files"
