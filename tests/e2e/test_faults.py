@@ -216,6 +216,53 @@ class DataFileTest(FaultTest):
         self.assertIsNone(report_row(screen, "Illegal function call"), screen.dump())
 
 
+    def test_a_file_of_nuls_fails_at_once_in_the_guide_the_launcher_and_the_checker(self):
+        # 4 GiB of NULs as the hotels' address file: the first field passes the field limit
+        # after 32767 bytes. The error is due within a second in each program; only a hang
+        # reaches the e2e timeout.
+        work = self.work(leave_out=["HOTELADD.DAT"])
+        with open(os.path.join(work, "HOTELADD.DAT"), "wb") as f:
+            f.truncate(4 * GiB)
+        due = "due within a second for a 4 GiB file of NULs"
+
+        session, _ = self.start_vela(work)
+        answer(session, "5")
+        try:
+            wait_report(session, "Illegal function call")
+        except AssertionError as failure:
+            raise AssertionError("vela: the report is %s\n%s" % (due, failure)) from None
+        session.type("x")
+        self.assert_ended(session, 5)
+
+        bin_dir = os.path.join(kt.build_dir(), "bin")
+        # (the command line, its status, a line it must print on its output or error stream)
+        runs = (([kt.program(os.path.join(bin_dir, "kestrova")), "--data", work, "show",
+                  "hotels"], 5, "kestrova: hotels: Illegal function call: HOTELADD.DAT"),
+                ([kt.program(os.path.join(bin_dir, "velcheck")), work], 1,
+                 "HOTELS                 would fail: HOTELADD.DAT cannot be read at field 1 "
+                 "(read statement 1 of 4: 15 fields): Illegal function call"))
+        for argv, status, line in runs:
+            name = os.path.basename(argv[0])
+            with self.subTest(program=name):
+                proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT)
+                timer = threading.Timer(kt.TIMEOUT, proc.kill)
+                timer.start()
+                output = proc.stdout.read().decode("latin-1")
+                proc.stdout.close()
+                _, wait_status, usage = os.wait4(proc.pid, 0)
+                proc.returncode = os.waitstatus_to_exitcode(wait_status)
+                timer.cancel()
+                self.assertFalse(os.WIFSIGNALED(wait_status),
+                                 "%s: the error is %s; none came within %.0f s" % (
+                                     name, due, kt.TIMEOUT))
+                self.assertEqual(os.WEXITSTATUS(wait_status), status, output)
+                self.assertIn(line, output.splitlines())
+                # Linux gives the peak in KiB. The file is never held, only a block of it.
+                self.assertLess(usage.ru_maxrss, MEMORY_ALLOWANCE_KB * 8,
+                                "%s: peak resident memory (KiB)" % name)
+
+
 class SignalTest(FaultTest):
 
     def at_wait(self, work, wait):
