@@ -5,6 +5,13 @@ A session starts the command in a detached pane through a small shell wrapper th
 the pane's terminal settings (stty -g) before and after the program, its process id (the
 wrapper execs it) and its exit status. Tests type with send-keys, wait until the screen is
 still or shows a text, and compare what they read with an expected picture.
+
+Every screen is read twice: from tmux (capture-pane), and from the pane's recording
+(pipe-pane, running before the program's first byte) replayed through a second terminal,
+libvterm, by tests/programs/pane_replay, resized where the pane was. The two views must agree
+in every cell, backgrounds included; where they do not, the read fails and says which cell
+each view shows. tmux's capture leaves out the cells erased at a line's end, so those come
+from the replay alone.
 """
 
 import os
@@ -75,8 +82,8 @@ def ansi_to_pc(n):
     return PC_TO_ANSI[n % 8] + (8 if n >= 8 else 0)
 
 
-# The background of a blank that the capture does not show (see parse_capture).
-ERASED = "erased"
+# Marks a cell that tmux's capture leaves out (see parse_capture); the replay supplies it.
+_OMITTED = "omitted"
 
 
 class Cell:
@@ -200,11 +207,108 @@ def parse_capture(lines, width, height):
         row = row[:width]
         # tmux leaves the erased cells at a line's end out of the capture: blanks whose
         # background it does not say.
-        row.extend(Cell(bg=ERASED) for _ in range(width - len(row)))
+        row.extend(Cell(bg=_OMITTED) for _ in range(width - len(row)))
         rows.append(row)
     while len(rows) < height:
         rows.append([Cell() for _ in range(width)])
     return rows
+
+
+def _replayed_colour(token):
+    """A colour of pane_replay's screen as the capture's pen reads the same colour."""
+    if token == "d":
+        return None
+    if token[0] == "i":
+        n = int(token[1:])
+        if n == BROWN_256:
+            return 6
+        return ansi_to_pc(n) if n < 16 else "idx%d" % n
+    rgb = tuple(int(token[i:i + 2], 16) for i in (1, 3, 5))
+    return RGB_TO_PC.get(rgb, "rgb(%d,%d,%d)" % rgb)
+
+
+def _replayed_glyph(token):
+    if token == "-":
+        return ""  # the right half of a wide glyph
+    if token == "0":
+        return " "  # never written
+    return "".join(chr(int(code, 16)) for code in token.split("+"))
+
+
+def parse_replay(lines):
+    """Turns pane_replay's screen into (rows of cells, cursor, width, height, cursor shown)."""
+    height, width, row, column, visible = (int(v) for v in lines[0].split())
+    rows = []
+    for line in lines[1:height + 1]:
+        cells = []
+        for token in line.split(" "):
+            glyph, fg, bg, attributes = token.split(",")
+            flags = int(attributes)
+            cells.append(Cell(_replayed_glyph(glyph), _replayed_colour(fg), _replayed_colour(bg),
+                              blink=bool(flags & 2), bold=bool(flags & 1),
+                              reverse=bool(flags & 4)))
+        rows.append(cells)
+    return rows, (row, column), width, height, visible == 1
+
+
+def _shown(cell):
+    """The colour a blank shows: its background, or its foreground in reverse video."""
+    return cell.fg if cell.reverse else cell.bg
+
+
+def _same_in_both_views(captured, replayed):
+    if captured.bg == _OMITTED:
+        return replayed.char == " "
+    if captured.char != replayed.char:
+        return False
+    if captured.char == " ":
+        return _shown(captured) == _shown(replayed)
+    return captured.key() == replayed.key()
+
+
+def view_difference(captured, replayed):
+    """None when tmux's screen and the replayed recording show the same, else a message that
+    names the first cell (or the size or cursor) where they differ and what each view shows."""
+    what = None
+    if (captured.width, captured.height) != (replayed.width, replayed.height):
+        what = "the size: tmux %dx%d, the replay through libvterm %dx%d" % (
+            captured.width, captured.height, replayed.width, replayed.height)
+    else:
+        for r in range(1, captured.height + 1):
+            for c in range(1, captured.width + 1):
+                a, b = captured.cell(r, c), replayed.cell(r, c)
+                if not _same_in_both_views(a, b):
+                    what = ("row %d, column %d: tmux shows %s, the replay through libvterm "
+                            "shows %r" % (r, c, "a blank it leaves out of its capture"
+                                          if a.bg == _OMITTED else repr(a), b))
+                    break
+            if what:
+                break
+    if what is None:
+        column = min(captured.cursor[1], captured.width)
+        if (captured.cursor[0], column) != replayed.cursor:
+            what = "the cursor: tmux has it at %r, the replay through libvterm at %r" % (
+                (captured.cursor[0], column), replayed.cursor)
+    if what is None:
+        return None
+    return ("the two views of the pane differ at %s\ntmux's view:\n%s\nthe replay's view:\n%s"
+            % (what, captured.dump(), replayed.dump()))
+
+
+def merge_views(captured, replayed):
+    """tmux's screen with the cells its capture left out taken from the replay."""
+    rows, omitted = [], set()
+    for r, row in enumerate(captured.rows, 1):
+        merged = []
+        for c, cell in enumerate(row, 1):
+            if cell.bg == _OMITTED:
+                omitted.add((r, c))
+                cell = replayed.cell(r, c)
+            merged.append(cell)
+        rows.append(merged)
+    return Screen(rows, captured.cursor, captured.width, captured.height,
+                  captured.cursor_visible, captured.autowrap, captured.alternate, captured.raw,
+                  frozenset(omitted))
 
 
 class Screen:
@@ -212,9 +316,11 @@ class Screen:
     1-based, as in the guide."""
 
     def __init__(self, rows, cursor, width, height, cursor_visible, autowrap, alternate,
-                 raw=""):
+                 raw="", omitted=frozenset()):
         self.rows = rows
         self.raw = raw  # the capture as tmux gave it, escape sequences included
+        # (row, column) of the cells tmux's capture left out, taken from the replay alone.
+        self.omitted = omitted
         self.cursor = cursor  # (row, column), 1-based
         self.width, self.height = width, height
         self.cursor_visible = cursor_visible
@@ -264,7 +370,7 @@ class Screen:
 
 
 def _hex_attrs(attrs):
-    return " ".join("--" if a is None else "??" if a == ERASED else "%02X" % a for a in attrs)
+    return " ".join("--" if a is None else "%02X" % a for a in attrs)
 
 
 class Picture:
@@ -291,15 +397,15 @@ class Picture:
 def same_blank(screen, row, column, want_char, want_attr):
     """A blank shows only its background (its foreground in reverse video), so two blanks of
     one background look the same; the cell under the cursor is the exception, as terminals
-    draw the cursor in the foreground colour of the cell beneath it."""
+    draw the cursor in the foreground colour of the cell beneath it, unless the cell was
+    erased at a line's end: what foreground an erase leaves differs between terminals (tmux
+    keeps none, libvterm the pen's), and only the replay has such a cell."""
     got = screen.cell(row, column)
     if want_char != " " or got.char != " ":
         return False
-    if got.bg == ERASED or want_attr == ERASED:
-        return True
     if want_attr is None:
         return False
-    if (row, column) == screen.cursor:
+    if (row, column) == screen.cursor and (row, column) not in screen.omitted:
         return False
     shown = got.fg if got.reverse else got.bg
     return shown == (want_attr >> 4) & 0x07
@@ -317,14 +423,16 @@ def first_difference(screen, picture, rows=None, check_attributes=True):
                    and not same_blank(screen, r, c + 1, want_text[c], want_attrs[c]))]
         if bad:
             c = bad[0]
-            return ("row %d differs from column %d (char %r attr %s expected, %r attr %s seen)\n"
+            seen = ("seen in the replay through libvterm: tmux's capture leaves the cell out"
+                    if (r, c + 1) in screen.omitted else "seen in both views")
+            return ("row %d differs from column %d (char %r attr %s expected, %r attr %s %s)\n"
                     "expected text: |%s|\n"
                     "actual text:   |%s|\n"
                     "expected attributes: %s\n"
                     "actual attributes:   %s\n"
                     "whole screen:\n%s" % (
                         r, c + 1, want_text[c], _hex_attrs([want_attrs[c]]), got_text[c],
-                        _hex_attrs([got_attrs[c]]), want_text, got_text,
+                        _hex_attrs([got_attrs[c]]), seen, want_text, got_text,
                         _hex_attrs(want_attrs), _hex_attrs(got_attrs), screen.dump()))
     return None
 
@@ -380,6 +488,11 @@ def bin_dir():
 def guide_dir():
     """<build>/guide, where vela, velb and the data files are."""
     return os.environ.get("KESTROVA_GUIDE_DIR") or _build_dir_default("guide")
+
+
+def replay_program():
+    """tests/programs/pane_replay of the build tree."""
+    return program(os.path.join(bin_dir(), "programs", "pane_replay"))
 
 
 def program(path):
@@ -443,6 +556,11 @@ class Session:
         self.env.update(env or {})
         self.end_marker = end_marker
         self._pid = None
+        self._replay = None
+        self._stream = None  # the recording, open for reading
+        self._fed = 0  # bytes of the recording given to the replay
+        self._resizes = []  # (offset in the recording, width, height) not yet given to it
+        self._output_from = None
         try:
             self._start(width, height, end_marker)
         except BaseException:
@@ -463,9 +581,11 @@ class Session:
         with open(self._file("run.sh"), "w") as f:
             # Like an interactive shell, the wrapper outlives a Ctrl+C typed while a child
             # of the program has the terminal (a handler, not SIG_IGN, so the program starts
-            # with the default disposition).
+            # with the default disposition). The program starts once the gate is there, when
+            # the pane's recording runs.
             f.write(
                 "trap : INT QUIT\n"
+                "while [ ! -e %(gate)s ]; do sleep 0.01; done\n"
                 "cd %(cwd)s || exit 1\n"
                 "stty -g > %(before)s\n"
                 "env -i PATH=\"$PATH\" HOME=\"$HOME\" TERM=\"$TERM\" %(env)s sh %(prog)s\n"
@@ -474,6 +594,7 @@ class Session:
                 "mv %(status)s.tmp %(status)s\n"
                 "%(marker)s"
                 "while :; do sleep 3600; done\n" % {
+                    "gate": shlex.quote(self._file("gate")),
                     "cwd": shlex.quote(self.cwd), "before": shlex.quote(self._file("before")),
                     "after": shlex.quote(self._file("after")), "env": pane_env,
                     "prog": shlex.quote(self._file("program.sh")),
@@ -495,6 +616,14 @@ class Session:
                       "-x", str(width), "-y", str(height),
                       "sh " + shlex.quote(self._file("run.sh")))
         self.tmux_run("set", "-g", "window-size", "manual")
+        # The recording of everything written into the pane, from the program's first byte.
+        open(self._file("stream"), "wb").close()
+        self._stream = open(self._file("stream"), "rb")
+        self._replay = subprocess.Popen([replay_program(), str(height), str(width)],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.tmux_run("pipe-pane", "-O", "-t", self.target,
+                      "exec cat >> " + shlex.quote(self._file("stream")))
+        open(self._file("gate"), "w").close()
         deadline = time.monotonic() + TIMEOUT
         while not os.path.exists(self._file("pid")):
             if time.monotonic() > deadline:
@@ -523,6 +652,18 @@ class Session:
                     os.kill(self.pid, signal.SIGKILL)
                 except (OSError, ValueError):
                     pass
+        if self._replay is not None:
+            self._replay.stdin.close()
+            try:
+                self._replay.wait(timeout=TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self._replay.kill()
+                self._replay.wait()
+            self._replay.stdout.close()
+            self._replay = None
+        if self._stream is not None:
+            self._stream.close()
+            self._stream = None
         # The wrapper may still be writing the program's status while the folder goes.
         for _ in range(50):
             shutil.rmtree(self.dir, ignore_errors=True)
@@ -554,6 +695,26 @@ class Session:
     # -- reading --------------------------------------------------------------------------
 
     def screen(self):
+        """The screen as both views show it. A difference that a moment's lag of the
+        recording explains passes; one that stays while neither view changes fails."""
+        deadline = time.monotonic() + TIMEOUT
+        last, since = None, time.monotonic()
+        while True:
+            captured = self.captured_screen()
+            replayed = self.replayed_screen()
+            difference = view_difference(captured, replayed)
+            if difference is None:
+                return merge_views(captured, replayed)
+            now = time.monotonic()
+            seen = (captured.raw, captured.cursor, replayed.dump(), self._fed)
+            if seen != last:
+                last, since = seen, now
+            elif now - since >= QUIET or now > deadline:
+                raise AssertionError(difference)
+            time.sleep(POLL)
+
+    def captured_screen(self):
+        """The screen as tmux's capture shows it; the cells it leaves out are marked."""
         out = self.tmux_run(
             "capture-pane", "-p", "-e", "-N", "-t", self.target, ";",
             "display", "-p", "-t", self.target,
@@ -565,6 +726,40 @@ class Session:
         x, y, w, h, visible, wrap, alt = (int(v) for v in lines[-1].split())
         return Screen(parse_capture(lines[:-1], w, h), (y + 1, x + 1), w, h,
                       visible == 1, wrap == 1, alt == 1, "\n".join(lines[:-1]))
+
+    def replayed_screen(self):
+        """The screen as the pane's recording, replayed through libvterm up to its end now,
+        shows it (with the resizes where they came)."""
+        data = self._stream.read()
+        end = self._fed + len(data)
+        while self._resizes and self._resizes[0][0] <= end:
+            offset, width, height = self._resizes.pop(0)
+            self._feed(data[:offset - self._fed])
+            data = data[offset - self._fed:]
+            self._fed = offset
+            self._replay.stdin.write(b"R %d %d\n" % (height, width))
+        self._feed(data)
+        self._fed = end
+        self._replay.stdin.write(b"S\n")
+        self._replay.stdin.flush()
+        header = self._replay.stdout.readline()
+        if not header:
+            raise RuntimeError("pane_replay ended (status %r)" % self._replay.poll())
+        height = int(header.split()[0])
+        lines = [header.decode()] + [self._replay.stdout.readline().decode()
+                                     for _ in range(height)]
+        rows, cursor, width, height, visible = parse_replay(lines)
+        return Screen(rows, cursor, width, height, visible, None, None)
+
+    def _feed(self, data):
+        if data:
+            self._replay.stdin.write(b"W %d\n" % len(data))
+            self._replay.stdin.write(data)
+
+    def recording(self):
+        """Every byte written into the pane so far, from the program's first."""
+        with open(self._file("stream"), "rb") as f:
+            return f.read()
 
     def title(self):
         return self.tmux_run("display", "-p", "-t", self.target, "#{pane_title}").rstrip("\n")
@@ -674,19 +869,18 @@ class Session:
         return self._status_kb("VmHWM")
 
     def record_output(self):
-        """From now on, keeps every byte the program writes to the pane (see output())."""
-        self.tmux_run("pipe-pane", "-O", "-t", self.target,
-                      "cat >> " + shlex.quote(self._file("output")))
+        """Marks where output() begins: the bytes written into the pane from now on."""
+        self._output_from = os.path.getsize(self._file("stream"))
 
     def output(self):
         """The bytes written to the pane since record_output()."""
-        try:
-            with open(self._file("output"), "rb") as f:
-                return f.read()
-        except FileNotFoundError:
+        if self._output_from is None:
             return b""
+        return self.recording()[self._output_from:]
 
     def resize(self, width, height):
+        """Resizes the pane; the replay takes the resize after the bytes recorded so far."""
+        self._resizes.append((os.path.getsize(self._file("stream")), width, height))
         self.tmux_run("resize-window", "-t", self.target, "-x", str(width), "-y", str(height))
 
 

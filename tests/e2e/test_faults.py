@@ -841,8 +841,10 @@ def picture_of(screen):
         for c in range(1, screen.width + 1):
             cell = screen.cell(r, c)
             p.chars[r - 1][c - 1] = cell.char
-            # An erased blank that the capture left out stays one of unknown background.
-            p.attrs[r - 1][c - 1] = kt.ERASED if cell.bg == kt.ERASED else cell.attribute
+            p.attrs[r - 1][c - 1] = cell.attribute
+            if cell.char == " " and cell.attribute is None and isinstance(cell.bg, int):
+                # An erased blank, whose foreground the terminal chose: its background shows.
+                p.attrs[r - 1][c - 1] = kt.attribute(7, cell.bg)
     return p
 
 
