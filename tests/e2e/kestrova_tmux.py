@@ -12,6 +12,10 @@ libvterm, by tests/programs/pane_replay, resized where the pane was. The two vie
 in every cell, backgrounds included; where they do not, the read fails and says which cell
 each view shows. tmux's capture leaves out the cells erased at a line's end, so those come
 from the replay alone.
+
+A session ends everything it started: at the end every process that carries the session's
+mark in its environment (the tmux server, the wrapper, the program and all they started) is
+killed, and a process that survives that fails the test.
 """
 
 import os
@@ -20,8 +24,10 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
+import uuid
 
 ROWS = 25
 COLUMNS = 80
@@ -84,6 +90,8 @@ def ansi_to_pc(n):
 
 # Marks a cell that tmux's capture leaves out (see parse_capture); the replay supplies it.
 _OMITTED = "omitted"
+# The variable that marks every process of one session (its value is the session's folder).
+SESSION_MARK = "KESTROVA_E2E_SESSION"
 
 
 class Cell:
@@ -556,6 +564,9 @@ class Session:
         self.env.update(env or {})
         self.end_marker = end_marker
         self._pid = None
+        # Every process of the session carries this in its environment.
+        self.mark = "%s=%s" % (SESSION_MARK, self.dir)
+        self.env[SESSION_MARK] = self.dir
         self._replay = None
         self._stream = None  # the recording, open for reading
         self._fed = 0  # bytes of the recording given to the replay
@@ -564,7 +575,7 @@ class Session:
         try:
             self._start(width, height, end_marker)
         except BaseException:
-            self.close()
+            self.close(check=False)
             raise
 
     # -- files of the wrapper -------------------------------------------------------------
@@ -611,7 +622,8 @@ class Session:
                     "set -g history-limit 0\n"
                     "set -g remain-on-exit on\n" % (width, height, _pane_term()))
         self._server_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-                            "HOME": os.environ.get("HOME", self.dir), "LANG": "C.UTF-8"}
+                            "HOME": os.environ.get("HOME", self.dir), "LANG": "C.UTF-8",
+                            SESSION_MARK: self.dir}
         self.tmux_run("-f", self._file("tmux.conf"), "new-session", "-d", "-s", "kestrova",
                       "-x", str(width), "-y", str(height),
                       "sh " + shlex.quote(self._file("run.sh")))
@@ -641,17 +653,25 @@ class Session:
             raise RuntimeError("tmux %s failed: %s" % (" ".join(args), result.stderr.strip()))
         return result.stdout
 
-    def close(self):
+    def processes(self):
+        """The processes that carry the session's mark: the tmux server, the pane's wrapper,
+        the program and whatever they started, wherever it went since (a session or process
+        group of its own, a new parent). Zombies have ended and are left out."""
+        return marked_processes(self.mark)
+
+    def close(self, check=True):
+        """Ends the session and everything it started: tmux's server (the pane hangs up),
+        then SIGKILL to every process still marked as the session's. With `check`, fails when
+        a process of the session survives that."""
+        survivors = []
         if self.socket:
             subprocess.run([self.tmux, "-S", self.socket, "kill-server"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.socket = None
-            # A program that outlives its pane (one that ignores SIGHUP, or hangs) goes too.
-            if os.path.exists(self._file("pid")) and not self.ended():
-                try:
-                    os.kill(self.pid, signal.SIGKILL)
-                except (OSError, ValueError):
-                    pass
+            # What outlives its pane (a program that ignores SIGHUP or hangs, the wrapper
+            # when the terminal was no longer its own, a child gone to a session of its own)
+            # is killed too, until nothing of the session is left.
+            survivors = end_marked(self.mark)
         if self._replay is not None:
             self._replay.stdin.close()
             try:
@@ -670,12 +690,15 @@ class Session:
             if not os.path.exists(self.dir):
                 break
             time.sleep(POLL)
+        if check and survivors:
+            raise AssertionError("processes of the session survived its end: " +
+                                 describe(survivors))
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
-        self.close()
+        self.close(check=exc[0] is None)
 
     # -- typing ---------------------------------------------------------------------------
 
@@ -882,6 +905,106 @@ class Session:
         """Resizes the pane; the replay takes the resize after the bytes recorded so far."""
         self._resizes.append((os.path.getsize(self._file("stream")), width, height))
         self.tmux_run("resize-window", "-t", self.target, "-x", str(width), "-y", str(height))
+
+
+def new_mark():
+    """A mark for the environment of the processes of one run: "NAME=value"."""
+    return "%s=run-%s" % (SESSION_MARK, uuid.uuid4().hex)
+
+
+def marked_processes(mark):
+    """The processes whose environment holds `mark`, a "NAME=value" (zombies have none)."""
+    mark = mark.encode()
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % name, "rb") as f:
+                if mark in f.read().split(b"\0"):
+                    found.append(int(name))
+        except OSError:
+            pass
+    return found
+
+
+def end_marked(mark):
+    """Kills every process that carries the mark, until none is left or a while has passed;
+    returns those still there, as (pid, command line)."""
+    for _ in range(100):  # a SIGKILL ends a process within moments
+        survivors = marked_processes(mark)
+        if not survivors:
+            return []
+        for pid in survivors:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        time.sleep(POLL)
+    return [(pid, _command_line(pid)) for pid in marked_processes(mark)]
+
+
+def describe(processes):
+    return "; ".join("%d %s" % process for process in processes)
+
+
+def run_command(argv, timeout=None, env=None, stdin=subprocess.DEVNULL,
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=None):
+    """subprocess.run for a program that may start others: it runs in a session of its own,
+    and at its end, on the timeout or on any failure, every process it started is killed, not
+    only the first. Returns a CompletedProcess of bytes, with `rusage` the program's own
+    resource usage; fails when the program outlasts the timeout (TIMEOUT unless given) or a
+    process it started survives its end."""
+    mark = new_mark()
+    name, value = mark.split("=", 1)
+    env = dict(os.environ if env is None else env)
+    env[name] = value
+    deadline = time.monotonic() + (timeout or TIMEOUT)
+    proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=stdin, stdout=stdout, stderr=stderr,
+                            start_new_session=True)
+    streams = {"stdout": proc.stdout, "stderr": proc.stderr}
+    taken = {key: [] for key in streams}
+    readers = [threading.Thread(target=lambda f=f, into=taken[key]: into.append(f.read()),
+                                daemon=True) for key, f in streams.items() if f is not None]
+    for reader in readers:
+        reader.start()
+    usage = None
+    try:
+        while True:
+            pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+            if pid:
+                proc.returncode = os.waitstatus_to_exitcode(status)
+                break
+            if time.monotonic() > deadline:
+                raise AssertionError("%s did not end within %.0f s" % (
+                    argv[0], timeout or TIMEOUT))
+            time.sleep(POLL)
+    finally:
+        survivors = end_marked(mark)
+        if proc.returncode is None:
+            proc.kill()
+            proc.wait()
+        for reader in readers:
+            reader.join()
+        for f in streams.values():
+            if f is not None:
+                f.close()
+    if survivors:
+        raise AssertionError("processes started by %s survived it: %s" % (
+            argv[0], describe(survivors)))
+    result = subprocess.CompletedProcess(argv, proc.returncode,
+                                         *(b"".join(taken[key]) if streams[key] else None
+                                           for key in ("stdout", "stderr")))
+    result.rusage = usage
+    return result
+
+
+def _command_line(pid):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            return f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+    except OSError:
+        return "(ended)"
 
 
 class SessionTest(unittest.TestCase):

@@ -8,7 +8,6 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -94,9 +93,7 @@ class CommandLineTest(unittest.TestCase):
         """Runs a program from an unrelated directory, with --data naming the fixture unless
         data is False. Returns (status, stdout, stderr) as text."""
         argv = [program] + list(args) + (["--data", self.data] if data else [])
-        result = subprocess.run(argv, cwd=self.elsewhere, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                timeout=kt.TIMEOUT)
+        result = kt.run_command(argv, cwd=self.elsewhere)
         return result.returncode, result.stdout.decode("utf-8"), result.stderr.decode("utf-8")
 
     def kestrova_run(self, *args, **kw):

@@ -244,22 +244,16 @@ class DataFileTest(FaultTest):
         for argv, status, line in runs:
             name = os.path.basename(argv[0])
             with self.subTest(program=name):
-                proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT)
-                timer = threading.Timer(kt.TIMEOUT, proc.kill)
-                timer.start()
-                output = proc.stdout.read().decode("latin-1")
-                proc.stdout.close()
-                _, wait_status, usage = os.wait4(proc.pid, 0)
-                proc.returncode = os.waitstatus_to_exitcode(wait_status)
-                timer.cancel()
-                self.assertFalse(os.WIFSIGNALED(wait_status),
-                                 "%s: the error is %s; none came within %.0f s" % (
-                                     name, due, kt.TIMEOUT))
-                self.assertEqual(os.WEXITSTATUS(wait_status), status, output)
+                try:
+                    result = kt.run_command(argv, stderr=subprocess.STDOUT)
+                except AssertionError as failure:
+                    raise AssertionError("%s: the error is %s\n%s" % (name, due, failure)) \
+                        from None
+                output = result.stdout.decode("latin-1")
+                self.assertEqual(result.returncode, status, output)
                 self.assertIn(line, output.splitlines())
                 # Linux gives the peak in KiB. The file is never held, only a block of it.
-                self.assertLess(usage.ru_maxrss, MEMORY_ALLOWANCE_KB * 8,
+                self.assertLess(result.rusage.ru_maxrss, MEMORY_ALLOWANCE_KB * 8,
                                 "%s: peak resident memory (KiB)" % name)
 
 
@@ -460,9 +454,8 @@ class InputEndTest(FaultTest):
                               ("closed", "exec %s <&- >out"),
                               ("ending after the hotels", "printf '5\\r' | %s >out")):
             with self.subTest(what):
-                status = subprocess.run(["sh", "-c", command % shlex.quote(vela)], cwd=work,
-                                        start_new_session=True, stdin=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE, timeout=kt.TIMEOUT).returncode
+                status = kt.run_command(["sh", "-c", command % shlex.quote(vela)], cwd=work,
+                                        stdout=None).returncode
                 self.assertEqual(status, 62)
                 with open(os.path.join(work, "out"), "rb") as f:
                     output = f.read().decode("latin-1")
@@ -867,6 +860,10 @@ class PtyRun:
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
                "TERM": "xterm-256color"}
         env.update({n: os.environ[n] for n in kt.SANITIZER_VARIABLES if n in os.environ})
+        # Every process of the run carries it, so that its end finds them all.
+        self.mark = kt.new_mark()
+        name, value = self.mark.split("=", 1)
+        env[name] = value
         self.proc = subprocess.Popen(argv, cwd=cwd, stdin=slave, stdout=slave, stderr=slave,
                                      env=env, preexec_fn=child_setup, close_fds=True)
         self.slave = slave  # kept, to read the terminal's settings
@@ -946,6 +943,10 @@ class PtyRun:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        survivors = kt.end_marked(self.mark)
+        if survivors:
+            raise AssertionError("processes of the run survived its end: " +
+                                 kt.describe(survivors))
 
 
 if __name__ == "__main__":

@@ -61,9 +61,7 @@ class InstallTest(kt.SessionTest):
         elsewhere = self.make_dir()
 
         def run(*args):
-            result = subprocess.run([kestrova] + list(args), cwd=elsewhere,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE, timeout=kt.TIMEOUT)
+            result = kt.run_command([kestrova] + list(args), cwd=elsewhere)
             return result.returncode, result.stdout.decode("utf-8"), result.stderr.decode()
 
         code, out, err = run("show", "hotels")
@@ -109,10 +107,9 @@ class InstallTest(kt.SessionTest):
             quoted = " ".join("'%s'" % w for w in words)
             command = ('source "$1"; COMP_WORDS=(%s); COMP_CWORD=%d; _kestrova; '
                        'printf "%%s\\n" "${COMPREPLY[@]}"' % (quoted, len(words) - 1))
-            result = subprocess.run(["bash", "-c", command, "bash", script], cwd=self.make_dir(),
-                                    env={"PATH": bin_dir + ":/usr/bin:/bin"},
-                                    stdout=subprocess.PIPE, text=True, timeout=kt.TIMEOUT)
-            return result.stdout.split()
+            result = kt.run_command(["bash", "-c", command, "bash", script], cwd=self.make_dir(),
+                                    env={"PATH": bin_dir + ":/usr/bin:/bin"}, stderr=None)
+            return result.stdout.decode().split()
 
         self.assertEqual(complete("kestrova", ""), ["list", "show", "search", "check"])
         self.assertEqual(complete("kestrova", "show", "o"), ["off-broadway"])
