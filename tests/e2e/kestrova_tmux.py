@@ -489,8 +489,9 @@ def _build_dir_default(sub):
 
 
 def bin_dir():
-    """<build>/tests; set by CTest, else the default build folder of the README."""
-    return os.environ.get("KESTROVA_TEST_BIN_DIR") or _build_dir_default("tests")
+    """<build>/tests; set by CTest, else the tests folder of the build tree that holds
+    guide_dir() (the default build folder of the README unless that is set)."""
+    return os.environ.get("KESTROVA_TEST_BIN_DIR") or os.path.join(build_dir(), "tests")
 
 
 def guide_dir():
