@@ -1,5 +1,6 @@
 // Figures for reading data files through the channel table: the 53 names of the museum
-// listing from memory and from the disk, and the whole museum load of four files.
+// listing from memory and from the disk, the whole museum load of four files, and the first
+// field of a file of 4 GiB of NULs, which fails at the field limit.
 // Measures only; asserts nothing.
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,7 @@ using kestrova::DataChannel;
 using kestrova::FileSystem;
 using kestrova::OpenResult;
 using kestrova::bench::MemoryFile;
+using kestrova::bench::NulFile;
 
 constexpr int recordCount = 53;
 // The read statements of the museum listing, for each file.
@@ -118,6 +120,28 @@ void BM_DataChannel_MuseumLoad_Disk(benchmark::State& state) {
                             static_cast<std::int64_t>(museumFiles.size()));
 }
 BENCHMARK(BM_DataChannel_MuseumLoad_Disk);
+
+// A file of 4 GiB of NULs: the first read fails with 5 once the field limit is passed, without
+// reading on to the end. The guide shows its error report this much after the key.
+class NulFiles : public FileSystem {
+public:
+    std::string currentDirectory() override { return "/guide"; }
+    OpenResult openRead(const std::string&) override {
+        return std::make_unique<NulFile>(std::uint64_t{4} << 30);
+    }
+};
+
+void BM_DataChannel_FirstFieldOf4GiBOfNuls_Memory(benchmark::State& state) {
+    NulFiles files;
+    for (auto _ : state) {
+        DataChannel channels(files);
+        channels.openInput(firstChannel, "HOTELADD.DAT");
+        std::array<std::string, 1> field;
+        benchmark::DoNotOptimize(channels.readFieldsUntilFailure(firstChannel, field));
+        channels.closeAll();
+    }
+}
+BENCHMARK(BM_DataChannel_FirstFieldOf4GiBOfNuls_Memory);
 
 }  // namespace
 

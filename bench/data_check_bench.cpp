@@ -1,7 +1,8 @@
 // Figures for the data checker: every listing of both programs on the shipped data from the
 // disk, against the hotel listing alone with a name file of 2,000 lines held in memory, once
 // clean and once with two fields on its last line but one, which has every line end placed
-// in its field. Measures only; asserts nothing.
+// in its field; and the hotel listing with an address file of 4 GiB of NULs, every byte of
+// which the checker looks at. Measures only; asserts nothing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@ namespace {
 using kestrova::FileSystem;
 using kestrova::OpenResult;
 using kestrova::bench::MemoryFile;
+using kestrova::bench::NulFile;
 
 constexpr int longFileLines = 2000;
 
@@ -44,7 +46,8 @@ public:
 // The hotel files in memory: the shipped addresses and phones, and a name file of 2,000 lines.
 class HotelFiles : public FileSystem {
 public:
-    explicit HotelFiles(bool commaOnALateLine) {
+    explicit HotelFiles(bool commaOnALateLine, std::uint64_t addressNuls = 0)
+        : addressNuls_(addressNuls) {
         const kestrova::ListingDef& hotels = kestrova::hotelListing;
         std::string names;
         for (int line = 1; line <= longFileLines; ++line)
@@ -56,6 +59,9 @@ public:
     }
     std::string currentDirectory() override { return "/guide"; }
     OpenResult openRead(const std::string& hostPath) override {
+        if (addressNuls_ > 0 &&
+            hostPath == "/guide/" + std::string(kestrova::hotelListing.addressFile))
+            return std::make_unique<NulFile>(addressNuls_);
         const auto found = files_.find(hostPath);
         if (found == files_.end()) return kestrova::Refusal::NotFound;
         return std::make_unique<MemoryFile>(found->second);
@@ -63,6 +69,7 @@ public:
 
 private:
     std::map<std::string, std::string> files_;
+    std::uint64_t addressNuls_;  // when not 0, the address file is this many NULs
 };
 
 // All 16 listings, 51 files, from the disk.
@@ -88,6 +95,16 @@ void BM_DataCheck_Hotels2000LinesOneOff_Memory(benchmark::State& state) {
     checkHotels(state, true);
 }
 BENCHMARK(BM_DataCheck_Hotels2000LinesOneOff_Memory)->Unit(benchmark::kMillisecond);
+
+// The address file is 4 GiB of NULs (a sparse file reads so): the listing fails at its first
+// field, and the whole file is scanned for its control bytes, a block at a time. velcheck
+// gives its report this much after its start, plus the reading of the file from the disk.
+void BM_DataCheck_HotelsWith4GiBOfNuls_Memory(benchmark::State& state) {
+    HotelFiles files(false, std::uint64_t{4} << 30);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kestrova::checkListing(files, kestrova::hotelListing));
+}
+BENCHMARK(BM_DataCheck_HotelsWith4GiBOfNuls_Memory)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

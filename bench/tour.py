@@ -81,6 +81,12 @@ TARGET_BOUND_RATIO = 0.85
 TARGET_NCURSES_RATIO = 0.6
 TARGET_NO_REP_BOUND_RATIO = 1.00
 TARGET_TYPED_MEAN = 11
+# Benchmarks with a target of time, in nanoseconds: a file of 4 GiB of NULs gives its error
+# within a second, in the guide (its first field) and in the checker (the whole file).
+BENCH_TIME_TARGETS_NS = {
+    "DataChannel_FirstFieldOf4GiBOfNuls_Memory": 1e9,
+    "DataCheck_HotelsWith4GiBOfNuls_Memory": 1e9,
+}
 
 # The tour: what is typed at the main menu, then at the sub-menu it opens (if any).
 TOUR = [
@@ -1317,7 +1323,13 @@ def command_table(args):
                 extra.append("%.0f ns/field" % (1e9 / b["items_per_second"]))
             if extra:
                 measured += " (" + ", ".join(extra) + ")"
-            rows.append((b["name"].replace("BM_", ""), measured, "figure only", ""))
+            name = b["name"].replace("BM_", "")
+            bound = BENCH_TIME_TARGETS_NS.get(name)
+            if bound is None:
+                rows.append((name, measured, "figure only", ""))
+            else:
+                ns = b["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
+                rows.append((name, measured, "< %s" % format_time(bound, "ns"), met(ns < bound)))
 
     tour_failure, notes = None, []
     if args.tour:

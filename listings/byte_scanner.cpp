@@ -1,19 +1,24 @@
-// ByteScanner: one walk over the bytes for the line ends, one for the faulty bytes; each byte
-// at fault is placed in its field through the file's field map, read once when first needed.
+// ByteScanner: one walk over the bytes as they come, each placed in its field once the reader
+// has passed it; the bytes at fault are listed as they are met, the rest is counted. A run of
+// bytes that holds no line end and nothing left to list is counted a block at a time.
 #include "listings/byte_scanner.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <string>
 
 namespace kestrova {
 namespace {
 
-constexpr char carriageReturn = '\x0D';
-constexpr char lineFeed = '\x0A';
-constexpr char endMarker = '\x1A';
+constexpr std::uint8_t carriageReturn = 0x0D;
+constexpr std::uint8_t lineFeed = 0x0A;
+constexpr std::uint8_t endMarker = 0x1A;
 // Byte problems of one kind in one file that are listed one by one; the rest are counted.
 constexpr std::size_t listedPerKind = 3;
+// The bytes counted at once where a run holds nothing to list: a multiple of 16 below 256, so
+// that the count fits in a byte and the loop below can be done in vectors with no rest.
+constexpr std::size_t runLength = 240;
+
+bool isControl(std::uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
 
 std::string controlByteName(std::uint8_t byte) {
     static constexpr char hex[] = "0123456789ABCDEF";
@@ -24,96 +29,198 @@ std::string controlByteName(std::uint8_t byte) {
     return text;
 }
 
+// The control bytes of a run of runLength bytes, or nothing when the run holds a line end or
+// an end-of-file marker. A loop of a fixed length over bytes, so the compiler can do it in
+// vectors: a file of gigabytes of NULs is counted in well under a second.
+std::optional<std::size_t> controlsInRun(const std::uint8_t* run) {
+    std::uint8_t special = 0, controls = 0;
+    for (std::size_t i = 0; i < runLength; ++i) {
+        const std::uint8_t byte = run[i];
+        special |= static_cast<std::uint8_t>((byte == lineFeed) | (byte == carriageReturn) |
+                                             (byte == endMarker));
+        controls += static_cast<std::uint8_t>(isControl(byte));
+    }
+    if (special != 0) return std::nullopt;
+    return controls;
+}
+
 }  // namespace
 
-ByteScanner::ByteScanner(std::string_view bytes, std::optional<int> fieldsInFile,
-                         std::function<FieldMap()> locate)
-    : bytes_(bytes),
-      fieldsInFile_(fieldsInFile),
-      locate_(std::move(locate)),
-      marker_(bytes.find(endMarker)),
-      end_(marker_ == std::string_view::npos ? bytes.size() : marker_) {
-    for (std::size_t i = 0; i < end_; ++i)
-        if (bytes_[i] == lineFeed ||
-            (bytes_[i] == carriageReturn && (i + 1 == end_ || bytes_[i + 1] != lineFeed)))
-            lineEnds_.push_back(i);
+void ByteScanner::take(std::span<const std::uint8_t> bytes) {
+    if (readerDone_) {
+        place(bytes.data(), bytes.size(), fieldsFound_);
+        return;
+    }
+    if (pendingUsed_ > 0 && pendingUsed_ >= pending_.size() / 2) {
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(pendingUsed_));
+        pendingUsed_ = 0;
+    }
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
 }
 
-int ByteScanner::lineOf(std::size_t offset) const {
-    return 1 + static_cast<int>(std::lower_bound(lineEnds_.begin(), lineEnds_.end(), offset) -
-                                lineEnds_.begin());
+void ByteScanner::fieldAt(std::uint64_t offset) {
+    const auto count = static_cast<std::size_t>(offset - pendingStart_);
+    place(pending_.data() + pendingUsed_, count, fieldsFound_);
+    pendingUsed_ += count;
+    pendingStart_ = offset;
+    ++fieldsFound_;
 }
 
-bool ByteScanner::lfAlone(std::size_t i) const {
-    return bytes_[i] == lineFeed && (i == 0 || bytes_[i - 1] != carriageReturn);
+void ByteScanner::readerDone() {
+    place(pending_.data() + pendingUsed_, pending_.size() - pendingUsed_, fieldsFound_);
+    pending_ = {};
+    pendingUsed_ = 0;
+    readerDone_ = true;
 }
 
-int ByteScanner::fieldOfByte(std::size_t offset) {
-    if (!fields_) fields_ = locate_();
-    return fields_->fieldOfByte(offset);
-}
-
-void ByteScanner::scan(FileProblems& problems) {
-    std::size_t lfOnly = 0, controls = 0;
-    for (std::size_t i = 0; i < end_; ++i) {
-        const auto byte = static_cast<std::uint8_t>(bytes_[i]);
-        if (lfAlone(i)) {
-            if (lfOnly++ < listedPerKind)
-                problems.add(ProblemKind::LfOnlyLineEnd, fieldOfByte(i), lineOf(i),
-                             "the line ends with LF alone, so it runs into the next line");
-        } else if (bytes_[i] != lineFeed && bytes_[i] != carriageReturn &&
-                   (byte < 0x20 || byte == 0x7F) && controls++ < listedPerKind) {
-            problems.add(ProblemKind::ControlByte, fieldOfByte(i), lineOf(i),
-                         controlByteName(byte));
+void ByteScanner::place(const std::uint8_t* bytes, std::size_t count, int field) {
+    std::size_t i = 0;
+    while (i < count) {
+        if (marker_) {
+            // Only the length of what follows the marker counts, and whether it is more
+            // markers.
+            afterMarker_ += count - i;
+            if (!moreAfterMarker_)
+                moreAfterMarker_ = std::any_of(bytes + i, bytes + count,
+                                               [](std::uint8_t byte) { return byte != endMarker; });
+            offset_ += count - i;
+            return;
         }
+        if (count - i >= runLength && !carriageReturn_) {
+            const std::optional<std::size_t> controls = controlsInRun(bytes + i);
+            if (controls && (*controls == 0 || controls_ >= listedPerKind)) {
+                controls_ += *controls;
+                previous_ = bytes[i + runLength - 1];
+                offset_ += runLength;
+                i += runLength;
+                continue;
+            }
+            // The run holds a line end, a marker or a byte to list: a byte at a time.
+            for (const std::size_t end = i + runLength; i < end && !marker_; ++i)
+                placeByte(bytes[i], field);
+            continue;
+        }
+        placeByte(bytes[i], field);
+        ++i;
     }
-    if (lfOnly > listedPerKind)
-        problems.add(ProblemKind::LfOnlyLineEnd, 0, 0,
-                     "has " + plural(lfOnly - listedPerKind, "more line", "more lines") +
-                         " ending with LF alone");
-    if (controls > listedPerKind)
-        problems.add(
-            ProblemKind::ControlByte, 0, 0,
-            "has " + plural(controls - listedPerKind, "more control byte", "more control bytes"));
+}
 
-    if (marker_ != std::string_view::npos &&
-        bytes_.find_first_not_of(endMarker, marker_) != std::string_view::npos) {
-        problems.add(ProblemKind::EndMarkerBeforeEnd, 0, lineOf(marker_),
-                     "an end-of-file marker (0x1A) at byte " + std::to_string(marker_ + 1) +
-                         " ends the file after field " + std::to_string(fieldOfByte(marker_)) +
-                         ": the " + plural(bytes_.size() - marker_ - 1, "byte", "bytes") +
-                         " after it are never read");
+void ByteScanner::placeByte(std::uint8_t byte, int field) {
+    const std::uint64_t offset = offset_++;
+    if (!carriageReturn_ && !isControl(byte)) {
+        previous_ = byte;  // the common case: text
+        return;
     }
-
-    const bool textAfterLastEnd = end_ > (lineEnds_.empty() ? 0 : lineEnds_.back() + 1);
-    const auto lines = static_cast<int>(lineEnds_.size()) + (textAfterLastEnd ? 1 : 0);
-    if (fieldsInFile_ && *fieldsInFile_ != lines) findWhereFieldsLeaveLines(problems);
+    if (carriageReturn_) {
+        // A CR ends a line unless an LF follows it.
+        if (byte != lineFeed) lineEnd(*carriageReturn_, carriageReturnField_, false);
+        carriageReturn_.reset();
+    }
+    if (byte == endMarker) {
+        marker_ = offset;
+        markerField_ = field;
+        markerLine_ = lineEnds_ + 1;
+        return;
+    }
+    if (byte == lineFeed) {
+        const bool alone = previous_ != carriageReturn;
+        if (alone && lfOnly_++ < listedPerKind)
+            listed_.push_back(
+                DataProblem{ProblemKind::LfOnlyLineEnd,
+                            {},
+                            field,
+                            lineEnds_ + 1,
+                            "the line ends with LF alone, so it runs into the next line"});
+        lineEnd(offset, field, alone);
+    } else if (byte == carriageReturn) {
+        carriageReturn_ = offset;
+        carriageReturnField_ = field;
+    } else if (isControl(byte) && controls_++ < listedPerKind) {
+        listed_.push_back(
+            DataProblem{ProblemKind::ControlByte, {}, field, lineEnds_ + 1, controlByteName(byte)});
+    }
+    previous_ = byte;
 }
 
 // The first line whose end does not end field number `line`: either the line holds more than
 // one field (a comma outside double quotes), or a field runs on over the end of the line
 // before (a double quote left open; an LF alone is reported already).
-void ByteScanner::findWhereFieldsLeaveLines(FileProblems& problems) {
-    for (std::size_t l = 0; l < lineEnds_.size(); ++l) {
-        const int line = static_cast<int>(l) + 1;
-        const int field = fieldOfByte(lineEnds_[l]);
-        if (field == line) continue;
-        if (field > line) {
+void ByteScanner::lineEnd(std::uint64_t offset, int field, bool lfAlone) {
+    const int line = ++lineEnds_;
+    afterLastLineEnd_ = offset + 1;
+    switch (parting_) {
+    case Parting::Looking:
+        if (field == line) {
+            previousEndLfAlone_ = lfAlone;
+        } else if (field > line) {
             const int late = field - line;
-            problems.add(ProblemKind::FieldsOffLines, line, line,
-                         "the line holds " + std::to_string(late + 1) +
-                             " fields (a comma outside double quotes?), so each later line "
-                             "lands " +
-                             plural(static_cast<std::size_t>(late), "record", "records") + " late");
-        } else if (l > 0 && !lfAlone(lineEnds_[l - 1])) {
-            std::size_t last = l;
-            while (last + 1 < lineEnds_.size() && fieldOfByte(lineEnds_[last + 1]) == field) ++last;
-            problems.add(ProblemKind::FieldsOffLines, field, line - 1,
-                         "the field runs on over lines " + std::to_string(line - 1) + " to " +
-                             std::to_string(last + 1) + " (a double quote left open?)");
+            parted_ = DataProblem{
+                ProblemKind::FieldsOffLines,
+                {},
+                line,
+                line,
+                "the line holds " + std::to_string(late + 1) +
+                    " fields (a comma outside double quotes?), so each later line lands " +
+                    plural(static_cast<std::size_t>(late), "record", "records") + " late"};
+            parting_ = Parting::Found;
+        } else if (line > 1 && !previousEndLfAlone_) {
+            partField_ = field;
+            partLine_ = partLastLine_ = line;
+            parting_ = Parting::RunningOn;
+        } else {
+            parting_ = Parting::Found;
         }
-        return;
+        break;
+    case Parting::RunningOn:
+        if (field == partField_) partLastLine_ = line;
+        else endRunOn();
+        break;
+    case Parting::Found: break;
     }
+}
+
+// The field that runs on from the line before partLine_ ends at the end of partLastLine_.
+void ByteScanner::endRunOn() {
+    parted_ = DataProblem{ProblemKind::FieldsOffLines,
+                          {},
+                          partField_,
+                          partLine_ - 1,
+                          "the field runs on over lines " + std::to_string(partLine_ - 1) + " to " +
+                              std::to_string(partLastLine_) + " (a double quote left open?)"};
+    parting_ = Parting::Found;
+}
+
+void ByteScanner::finish(std::optional<int> fieldsInFile, FileProblems& problems) {
+    if (!readerDone_) readerDone();
+    if (carriageReturn_) {
+        // The last byte before the end: a CR there ends its line.
+        lineEnd(*carriageReturn_, carriageReturnField_, false);
+        carriageReturn_.reset();
+    }
+    if (parting_ == Parting::RunningOn) endRunOn();
+    for (DataProblem& problem : listed_)
+        problems.add(problem.kind, problem.field, problem.line, std::move(problem.text));
+    if (lfOnly_ > listedPerKind)
+        problems.add(ProblemKind::LfOnlyLineEnd, 0, 0,
+                     "has " + plural(lfOnly_ - listedPerKind, "more line", "more lines") +
+                         " ending with LF alone");
+    if (controls_ > listedPerKind)
+        problems.add(
+            ProblemKind::ControlByte, 0, 0,
+            "has " + plural(controls_ - listedPerKind, "more control byte", "more control bytes"));
+
+    if (marker_ && moreAfterMarker_) {
+        problems.add(ProblemKind::EndMarkerBeforeEnd, 0, markerLine_,
+                     "an end-of-file marker (0x1A) at byte " + std::to_string(*marker_ + 1) +
+                         " ends the file after field " + std::to_string(markerField_) + ": the " +
+                         plural(afterMarker_, "byte", "bytes") + " after it are never read");
+    }
+
+    const std::uint64_t end = marker_ ? *marker_ : offset_;
+    const bool textAfterLastEnd = end > afterLastLineEnd_;
+    const int lines = lineEnds_ + (textAfterLastEnd ? 1 : 0);
+    if (fieldsInFile && *fieldsInFile != lines && parted_)
+        problems.add(parted_->kind, parted_->field, parted_->line, std::move(parted_->text));
 }
 
 }  // namespace kestrova

@@ -1,46 +1,73 @@
 // ByteScanner: the faults of one data file that lie in its bytes rather than in its fields:
 // lines ended by LF alone, control bytes, an end-of-file marker with more after it, and the
 // line where fields and lines part. Each is placed by line and by the field the reader puts
-// it in. Looks at bytes held in memory; never opens a file.
+// it in. Takes the file's bytes as they are read, in order, and holds no more of them than
+// the field being read; never opens a file.
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <optional>
-#include <string_view>
+#include <span>
 #include <vector>
 
 #include "listings/check_report.hpp"
-#include "listings/field_map.hpp"
 
 namespace kestrova {
 
 class ByteScanner {
 public:
-    // `bytes` is the whole file; `fieldsInFile` the count of its fields when it was read to
-    // its end. `locate` gives the file's field map; it is asked for only when a byte needs
-    // placing, and at most once.
-    ByteScanner(std::string_view bytes, std::optional<int> fieldsInFile,
-                std::function<FieldMap()> locate);
-
-    // Adds the problems found to `problems`. Nothing after the first end-of-file marker is
-    // ever read by the guide, so nothing after it is looked at.
-    void scan(FileProblems& problems);
+    // The next bytes of the file, from its first on: what a read of it returned.
+    void take(std::span<const std::uint8_t> bytes);
+    // The reader found a field that began at `offset` (the count of bytes read before it): a
+    // field it read, or one it failed in for another reason than the end of the file. Bytes
+    // before it lie in the fields found before; the first field begins at 0.
+    void fieldAt(std::uint64_t offset);
+    // The reader has found its last field: every byte not yet placed, and every byte taken
+    // from now on, lies in it (in none for a file without fields).
+    void readerDone();
+    // Adds the problems found to `problems`, once the file has been taken to its end.
+    // `fieldsInFile` is the count of its fields when the reader reached its end. Nothing after
+    // the first end-of-file marker is ever read by the guide, so nothing after it is looked
+    // at but its length.
+    void finish(std::optional<int> fieldsInFile, FileProblems& problems);
 
 private:
-    int lineOf(std::size_t offset) const;
-    bool lfAlone(std::size_t i) const;
-    int fieldOfByte(std::size_t offset);
-    void findWhereFieldsLeaveLines(FileProblems& problems);
+    // Bytes of one field, from `offset_` on.
+    void place(const std::uint8_t* bytes, std::size_t count, int field);
+    void placeByte(std::uint8_t byte, int field);
+    void lineEnd(std::uint64_t offset, int field, bool lfAlone);
+    void endRunOn();
 
-    std::string_view bytes_;
-    std::optional<int> fieldsInFile_;
-    std::function<FieldMap()> locate_;
-    std::optional<FieldMap> fields_;
-    std::size_t marker_;  // the first end-of-file marker, or npos
-    std::size_t end_;     // where the guide stops reading: the marker or the end of the bytes
-    // The byte that ends each line: an LF, or a CR without an LF after it.
-    std::vector<std::size_t> lineEnds_;
+    // Bytes taken but not yet placed: from pendingStart_, those of pending_ from pendingUsed_.
+    std::vector<std::uint8_t> pending_;
+    std::size_t pendingUsed_ = 0;
+    std::uint64_t pendingStart_ = 0;
+    int fieldsFound_ = 0;
+    bool readerDone_ = false;
+
+    std::uint64_t offset_ = 0;  // of the next byte placed
+    int previous_ = -1;         // the byte placed before it
+    // A CR placed last: it ends a line unless an LF follows. Its offset and field.
+    std::optional<std::uint64_t> carriageReturn_;
+    int carriageReturnField_ = 0;
+
+    int lineEnds_ = 0;
+    std::uint64_t afterLastLineEnd_ = 0;  // the offset after the last line end
+    std::size_t lfOnly_ = 0, controls_ = 0;
+    std::vector<DataProblem> listed_;  // the bytes at fault listed one by one, in file order
+
+    std::optional<std::uint64_t> marker_;  // the first end-of-file marker
+    int markerField_ = 0, markerLine_ = 0;
+    std::uint64_t afterMarker_ = 0;
+    bool moreAfterMarker_ = false;  // a byte other than 0x1A after it
+
+    // The first line whose end does not end field number `line`, found as the ends come.
+    enum class Parting { Looking, RunningOn, Found };
+    Parting parting_ = Parting::Looking;
+    bool previousEndLfAlone_ = false;
+    int partField_ = 0, partLine_ = 0, partLastLine_ = 0;
+    std::optional<DataProblem> parted_;
 };
 
 }  // namespace kestrova

@@ -1,18 +1,18 @@
 // ListingChecker: the engine's opens and read statements on a channel table of its own, with
-// every run-time error caught and described instead of ending the program; then the byte scan
-// and the layout of each file. The field rules and the layout rules are never restated here:
-// the channel table reads, the record layout prints.
+// every run-time error caught and described instead of ending the program; the byte scan of
+// each file as the reads take its bytes, then the layout of its fields. A statement is read a
+// field at a time, which the field rules make the same, so that the scan learns where each
+// field begins. The field rules and the layout rules are never restated here: the channel
+// table reads, the record layout prints.
 #include "listings/listing_checker.hpp"
 
-#include "listings/byte_scanner.hpp"
-#include "listings/field_map.hpp"
 #include "listings/layout_checker.hpp"
 #include "runtime/run_time_error.hpp"
 
 namespace kestrova {
 
 ListingChecker::ListingChecker(FileSystem& files, const ListingDef& def)
-    : def_(def), snapshots_(files), channels_(snapshots_) {
+    : def_(def), files_(files), channels_(files_) {
     for (FileRole role : fileRoles) problems(role).file = std::string(def_.file(role));
 }
 
@@ -46,10 +46,16 @@ void ListingChecker::open() {
         try {
             channels_.openInput(def_.channelOf(role), def_.file(role));
             file.opened = true;
-            file.snapshot = snapshots_.takeLastOpened();
+            file.tap = files_.takeLastOpened();
+            file.scanner = std::make_unique<ByteScanner>();
+            if (file.tap)
+                file.tap->listen(
+                    [scanner = file.scanner.get()](std::span<const std::uint8_t> bytes) {
+                        scanner->take(bytes);
+                    });
             file.values.assign(static_cast<std::size_t>(def_.recordCount), {});
         } catch (const RunTimeError& error) {
-            snapshots_.takeLastOpened();
+            files_.takeLastOpened();
             const std::string how =
                 std::string(error.number == errorNumber::fileNotFound ? "is missing"
                                                                       : "cannot be opened") +
@@ -60,6 +66,18 @@ void ListingChecker::open() {
     }
 }
 
+// A field found (one read, or one that failed for another reason than the end of the file)
+// tells the byte scan where it began.
+std::optional<RunTimeError> ListingChecker::readField(FileRole role, std::string& destination) {
+    FileState& file = state(role);
+    const int channel = def_.channelOf(role);
+    const std::uint64_t start = channels_.bytesConsumed(channel);
+    FieldsRead read = channels_.readFieldsUntilFailure(channel, std::span(&destination, 1));
+    if (!read.failure || read.failure->number != errorNumber::inputPastEndOfFile)
+        file.scanner->fieldAt(start);
+    return std::move(read.failure);
+}
+
 // The read statements of the plan, in order; a file whose statement failed is read no more.
 void ListingChecker::read() {
     for (const ReadStep& step : def_.readPlan) ++state(step.file).statements;
@@ -67,20 +85,19 @@ void ListingChecker::read() {
         FileState& file = state(step.file);
         if (!file.opened || file.stopped) continue;
         ++file.statementsMade;
-        auto destinations = std::span(file.values)
-                                .subspan(static_cast<std::size_t>(file.fieldsRead),
-                                         static_cast<std::size_t>(step.fieldCount));
-        const FieldsRead done =
-            channels_.readFieldsUntilFailure(def_.channelOf(step.file), destinations);
-        file.fieldsRead += static_cast<int>(done.filled);
-        if (!done.failure) continue;
+        std::optional<RunTimeError> failure;
+        for (int k = 0; k < step.fieldCount && !failure; ++k) {
+            failure = readField(step.file, file.values[static_cast<std::size_t>(file.fieldsRead)]);
+            if (!failure) ++file.fieldsRead;
+        }
+        if (!failure) continue;
 
         file.stopped = true;
         const std::string where =
             "at field " + std::to_string(file.fieldsRead + 1) + " (read statement " +
             std::to_string(file.statementsMade) + " of " + std::to_string(file.statements) + ": " +
             plural(static_cast<std::size_t>(step.fieldCount), "field", "fields") + ")";
-        if (done.failure->number == errorNumber::inputPastEndOfFile) {
+        if (failure->number == errorNumber::inputPastEndOfFile) {
             file.fieldsInFile = file.fieldsRead;
             fail(step.file, "runs out " + where);
             problems(step.file).add(
@@ -90,7 +107,7 @@ void ListingChecker::read() {
                     ", the listing reads " + std::to_string(def_.recordCount));
         } else {
             const std::string how =
-                "cannot be read " + where + ": " + std::string(done.failure->message);
+                "cannot be read " + where + ": " + std::string(failure->message);
             fail(step.file, how);
             problems(step.file).add(ProblemKind::ReadFails, 0, 0, how);
         }
@@ -104,21 +121,19 @@ void ListingChecker::readBeyondRecords() {
         if (!file.opened || file.stopped) continue;
         std::size_t extra = 0;
         bool allEmpty = true;
-        try {
-            for (;;) {
-                allEmpty = channels_.readField(def_.channelOf(role)).empty() && allEmpty;
-                ++extra;
-            }
-        } catch (const RunTimeError& error) {
-            if (error.number == errorNumber::inputPastEndOfFile)
-                file.fieldsInFile = def_.recordCount + static_cast<int>(extra);
-            else
-                problems(role).add(
-                    ProblemKind::ReadFails, 0, 0,
-                    "cannot be read at field " +
-                        std::to_string(def_.recordCount + static_cast<int>(extra) + 1) +
-                        ", beyond the records: " + std::string(error.message));
+        std::string value;
+        std::optional<RunTimeError> error;
+        while (!(error = readField(role, value))) {
+            allEmpty = allEmpty && value.empty();
+            ++extra;
         }
+        if (error->number == errorNumber::inputPastEndOfFile)
+            file.fieldsInFile = def_.recordCount + static_cast<int>(extra);
+        else
+            problems(role).add(ProblemKind::ReadFails, 0, 0,
+                               "cannot be read at field " +
+                                   std::to_string(def_.recordCount + static_cast<int>(extra) + 1) +
+                                   ", beyond the records: " + std::string(error->message));
         if (extra == 0) continue;
         const int first = def_.recordCount + 1;
         const int last = def_.recordCount + static_cast<int>(extra);
@@ -132,14 +147,14 @@ void ListingChecker::readBeyondRecords() {
     }
 }
 
-// The bytes as the open read them; their fields are placed by one more pass of the reader
-// over the same held bytes, made only when a byte needs placing.
+// The reads are done: the rest of the file, which the guide never reads, is scanned as well,
+// up to its end or its first refusal.
 void ListingChecker::scanBytes(FileRole role) {
-    const FileState& file = state(role);
-    if (!file.snapshot) return;
-    ByteScanner scanner(file.snapshot->bytes, file.fieldsInFile,
-                        [this, role] { return FieldMap::of(snapshots_, def_.file(role)); });
-    scanner.scan(problems(role));
+    FileState& file = state(role);
+    file.scanner->readerDone();
+    if (file.tap) file.tap->readRest();
+    file.scanner->finish(file.fieldsInFile, problems(role));
+    file.tap.reset();
 }
 
 void ListingChecker::checkLayout(FileRole role) {

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "listings/byte_scanner.hpp"
 #include "listings/check_report.hpp"
 #include "listings/listing_def.hpp"
-#include "listings/snapshot_file_system.hpp"
+#include "listings/tapped_file_system.hpp"
 #include "platform/file_system.hpp"
 #include "runtime/data_channel.hpp"
 
@@ -24,16 +25,18 @@ public:
     ListingChecker(FileSystem& files, const ListingDef& def);
 
     // Opens and reads the files on a channel table of its own, in the engine's order, noting
-    // the run-time error the guide would end with; reads on to the end of each file; then
-    // looks at each file's bytes and at where each field read lands on a page.
+    // the run-time error the guide would end with; reads on to the end of each file; looks at
+    // each file's bytes as they are read, and then at where each field read lands on a page.
+    // Each file is read once, a block at a time.
     ListingCheck run();
 
 private:
     struct FileState {
         bool opened = false;
         bool stopped = false;  // a read statement of it failed
-        std::shared_ptr<const FileSnapshot> snapshot;
-        std::vector<std::string> values;  // the fields read, recordCount places
+        std::shared_ptr<FileTap> tap;
+        std::unique_ptr<ByteScanner> scanner;  // of its bytes, as they are read
+        std::vector<std::string> values;       // the fields read, recordCount places
         int fieldsRead = 0;
         int statements = 0;  // read statements of this file in the plan
         int statementsMade = 0;
@@ -44,13 +47,15 @@ private:
     FileProblems& problems(FileRole role) { return problems_[roleIndex(role)]; }
     void fail(FileRole role, const std::string& how);
     void open();
+    // One field of the file into `destination`; the failure, if any.
+    std::optional<RunTimeError> readField(FileRole role, std::string& destination);
     void read();
     void readBeyondRecords();
     void scanBytes(FileRole role);
     void checkLayout(FileRole role);
 
     const ListingDef& def_;
-    SnapshotFileSystem snapshots_;
+    TappedFileSystem files_;
     DataChannel channels_;
     std::array<FileState, fileRoleCount> state_{};
     std::array<FileProblems, fileRoleCount> problems_{};

@@ -155,19 +155,27 @@ struct DataChannel::Channel {
 
 namespace {
 
-// Pass 1 collects into this; a field may not grow beyond maxFieldLength characters.
+// Pass 1 collects into this. Every byte a field consumes counts against maxFieldLength, the
+// blanks before it, NULs and dropped line feeds included, so that no file can make one read
+// long; only the byte that ends the field (a comma, a CR with its LF, a closing quote) is free.
 class Collected {
 public:
     explicit Collected(CallSite where) : where_(where) {}
-    void add(int character) {
-        if (text_.size() == DataChannel::maxFieldLength)
+    // A byte consumed and dropped.
+    void skip() {
+        if (++consumed_ > DataChannel::maxFieldLength)
             raiseError(errorNumber::illegalFunctionCall, where_);
+    }
+    // A byte consumed and collected.
+    void add(int character) {
+        skip();
         text_.push_back(static_cast<char>(character));
     }
     std::string& text() { return text_; }
 
 private:
     std::string text_;
+    std::size_t consumed_ = 0;
     CallSite where_;
 };
 
@@ -228,7 +236,7 @@ std::string DataChannel::collectField(Channel& channel, CallSite where) {
     try {
         Collected collected(where);
         int c = channel.next(where);
-        while (c == blank) c = channel.next(where);
+        for (; c == blank; c = channel.next(where)) collected.skip();
         if (c == endOfFile) raiseError(errorNumber::inputPastEndOfFile, where);
 
         bool lineEnded = false;
@@ -236,10 +244,10 @@ std::string DataChannel::collectField(Channel& channel, CallSite where) {
             // Everything up to the closing quote, line ends, commas and blanks included.
             collected.add(c);
             for (c = channel.next(where); c != endOfFile && c != quote; c = channel.next(where))
-                if (c != nul) collected.add(c);
+                if (c == nul) collected.skip();
+                else collected.add(c);
             if (c == quote) {
-                do c = channel.next(where);
-                while (c == blank);
+                for (c = channel.next(where); c == blank; c = channel.next(where)) collected.skip();
                 if (c == carriageReturn) lineEnded = true;
                 else if (c != comma && c != endOfFile)
                     channel.unread();  // it begins the next field
@@ -254,12 +262,18 @@ std::string DataChannel::collectField(Channel& channel, CallSite where) {
                 if (c == lineFeed) {
                     // A line feed, the ones after it and a carriage return right after those
                     // are dropped; the field goes on.
-                    do c = channel.next(where);
-                    while (c == lineFeed);
-                    if (c == carriageReturn) c = channel.next(where);
+                    do {
+                        collected.skip();
+                        c = channel.next(where);
+                    } while (c == lineFeed);
+                    if (c == carriageReturn) {
+                        collected.skip();
+                        c = channel.next(where);
+                    }
                     continue;
                 }
-                if (c != nul) collected.add(c);
+                if (c == nul) collected.skip();
+                else collected.add(c);
                 c = channel.next(where);
             }
         }

@@ -53,8 +53,10 @@ public:
     // or the same file open on another; 53, 76, 70, 75, 57, 71, 72 from the host; 7 no memory.
     void openInput(int channel, std::string_view name, CallSite where = CallSite::current());
     // Reads the next field of the channel by the field rules. Raises 52 for a channel that is
-    // not open, 62 at the end of the file, 5 for a field of more than 32766 characters, 14
-    // when the field cannot be stored, and the host's read failures (57, 70, 75, 71, 72).
+    // not open, 62 at the end of the file, 5 for a field that consumes more than 32766 bytes
+    // (every byte counts, the blanks before it, NULs and dropped line feeds included, but not
+    // the comma, CR LF or closing quote that ends it), 14 when the field cannot be stored, and
+    // the host's read failures (57, 70, 75, 71, 72). So no read takes more than 32769 bytes.
     std::string readField(int channel, CallSite where = CallSite::current());
     // One read statement: tests the channel once, then reads one field into each destination
     // in turn, each stored before the next is read. After a failure the destinations from the

@@ -1,11 +1,13 @@
-// CheckingTerminal: libvterm's screen, and the look every attribute byte must have in each
-// colour mode, written out here on their own rather than taken from the encoder.
+// CheckingTerminal: libvterm's screen, the look every attribute byte must have in each colour
+// mode, and the control sequences each capability allows, written out here on their own
+// rather than taken from the encoder.
 #include "tests/checking/checking_terminal.hpp"
 
 #include <vterm.h>
 
 #include <array>
 #include <sstream>
+#include <vector>
 
 #include "terminal/cp437.hpp"
 
@@ -102,6 +104,170 @@ int onUnknownCsi(const char*, const long[], int, const char*, char, void* user) 
     return 1;
 }
 
+// Whether a mode string of the set holds the sequence: those are sent as the entry has them.
+bool inModeStrings(const TerminalCapabilities& c, std::string_view sequence) {
+    for (const std::string* mode :
+         {&c.cursorShapeNormal, &c.cursorShapeLarge, &c.cursorShapeReset, &c.cursorInvisible,
+          &c.cursorVisible, &c.autowrapOff, &c.autowrapOn, &c.keypadTransmit, &c.keypadLocal})
+        if (!mode->empty() && mode->find(sequence) != std::string::npos) return true;
+    return false;
+}
+
+// What an SGR parameter list asks that the set's colours or attributes lack, or empty.
+std::string sgrLack(const TerminalCapabilities& c, std::string_view parameters) {
+    std::vector<int> codes;
+    int value = 0;
+    for (std::size_t i = 0; i <= parameters.size(); ++i) {
+        if (i == parameters.size() || parameters[i] == ';' || parameters[i] == ':') {
+            codes.push_back(value);
+            value = 0;
+        } else if (parameters[i] >= '0' && parameters[i] <= '9') {
+            value = value * 10 + (parameters[i] - '0');
+        }
+    }
+    using Colours = TerminalCapabilities::Colours;
+    const bool anyColour = c.colours != Colours::Monochrome;
+    const bool sixteen = anyColour && c.colours != Colours::Eight;
+    const bool palette = c.colours == Colours::Palette256 || c.colours == Colours::TrueColour;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const int code = codes[i];
+        if (code == 0 || code == 1 || code == 5 || code == 7) continue;
+        if (code == 22 || code == 25 || code == 27) {
+            if (!c.attributeOffCodes) return "SGR " + std::to_string(code) + " (one attribute off)";
+            continue;
+        }
+        if ((code >= 30 && code <= 37) || (code >= 40 && code <= 47) || code == 39 || code == 49) {
+            if (!anyColour) return "SGR " + std::to_string(code) + " (a colour)";
+            continue;
+        }
+        if ((code >= 90 && code <= 97) || (code >= 100 && code <= 107)) {
+            if (!sixteen) return "SGR " + std::to_string(code) + " (a bright colour)";
+            continue;
+        }
+        if ((code == 38 || code == 48) && i + 1 < codes.size()) {
+            if (codes[i + 1] == 5) {
+                if (!palette) return "SGR " + std::to_string(code) + ";5 (a palette colour)";
+                i += 2;
+                continue;
+            }
+            if (codes[i + 1] == 2) {
+                if (c.colours != Colours::TrueColour)
+                    return "SGR " + std::to_string(code) + ";2 (a 24-bit colour)";
+                i += 4;
+                continue;
+            }
+        }
+        return "SGR " + std::to_string(code);
+    }
+    return {};
+}
+
+// The name of what a control sequence (ESC [ ... final) needs that the set lacks, or empty.
+std::string csiLack(const TerminalCapabilities& c, std::string_view sequence) {
+    if (inModeStrings(c, sequence)) return {};
+    const char final = sequence.back();
+    const std::string_view body = sequence.substr(2, sequence.size() - 3);
+    const bool plain = body.find_first_not_of("0123456789;:") == std::string_view::npos;
+    const bool tabs = c.initialTabs > 0;
+    if (!plain) return "a mode or sequence the entry does not have";
+    switch (final) {
+    case 'H':
+    case 'f':
+    case 'J':
+    case 'K': return {};
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D': return body.empty() || c.parameterMoves ? std::string() : "a parameterised move";
+    case 'X': return c.eraseCharacters ? std::string() : "ECH";
+    case 'G':
+    case '`': return c.columnAddress ? std::string() : "HPA";
+    case 'd': return c.rowAddress ? std::string() : "VPA";
+    case 'b': return c.repeatGlyph ? std::string() : "REP";
+    case 'r': return c.scrollRegion ? std::string() : "CSR";
+    case 'L':
+    case 'M': return c.insertDeleteLines ? std::string() : "IL/DL";
+    case 'g': return tabs ? std::string() : "TBC";
+    case 'm': return sgrLack(c, body);
+    default: return "a sequence the entry does not have";
+    }
+}
+
+// Cuts the bytes sent into control bytes, escape sequences and text, across calls, and notes
+// each control byte or sequence that the capability set does not have.
+class SequenceCheck {
+public:
+    explicit SequenceCheck(const TerminalCapabilities& capabilities)
+        : capabilities_(capabilities) {}
+
+    void feed(std::string_view bytes) {
+        for (char ch : bytes) {
+            const auto byte = static_cast<unsigned char>(ch);
+            if (!held_.empty()) {
+                held_.push_back(ch);
+                if (held_.size() == 2 && byte != '[') {
+                    escape(byte);
+                } else if (held_.size() > 2 && byte >= 0x40 && byte <= 0x7E) {
+                    note(csiLack(capabilities_, held_));
+                    held_.clear();
+                }
+                continue;
+            }
+            if (byte == 0x1B) {
+                held_.assign(1, ch);
+            } else if (byte == '\t') {
+                if (capabilities_.initialTabs <= 0) note("HT", "\t");
+            } else if (byte < 0x20 && byte != '\r' && byte != '\n' && byte != '\b' &&
+                       byte != '\a') {
+                note("a control byte", std::string(1, ch));
+            }
+        }
+    }
+
+    // The first of what was found lacking, one a line, or empty.
+    std::string report() const {
+        std::string out;
+        for (const std::string& line : found_) out += line;
+        if (count_ > found_.size())
+            out += "... and " + std::to_string(count_ - found_.size()) + " more\n";
+        return out;
+    }
+
+private:
+    // ESC and one byte: the tab stop, the saved cursor of the tab restore, the index moves.
+    void escape(unsigned char byte) {
+        const bool tabs = capabilities_.initialTabs > 0;
+        std::string lack;
+        if (byte == 'H') lack = tabs ? "" : "HTS";
+        else if (byte == '7' || byte == '8') lack = tabs ? "" : "sc/rc";
+        else if (byte == 'M' || byte == 'D') lack = "";
+        else if (!inModeStrings(capabilities_, held_)) lack = "an escape the entry does not have";
+        note(lack);
+        held_.clear();
+    }
+    void note(const std::string& lack) { note(lack, held_); }
+    void note(const std::string& lack, const std::string& sequence) {
+        if (lack.empty()) return;
+        if (found_.size() < 5) {
+            std::string shown;
+            for (char ch : sequence) {
+                if (ch == 0x1B) shown += "ESC";
+                else if (static_cast<unsigned char>(ch) < 0x20)
+                    shown += "^" + std::string(1, static_cast<char>(ch + 64));
+                else shown += ch;
+            }
+            found_.push_back("uses " + lack + " (" + shown + "), which " + capabilities_.name +
+                             " lacks\n");
+        }
+        ++count_;
+    }
+
+    const TerminalCapabilities& capabilities_;
+    std::string held_;  // an escape sequence begun
+    std::vector<std::string> found_;
+    std::size_t count_ = 0;
+};
+
 }  // namespace
 
 struct CheckingTerminal::Emulator {
@@ -109,6 +275,7 @@ struct CheckingTerminal::Emulator {
     VTermScreen* screen = nullptr;
     VTermParserCallbacks fallbacks{};
     int unknown = 0;
+    std::unique_ptr<SequenceCheck> sequences;
 };
 
 CheckingTerminal::CheckingTerminal(const TerminalCapabilities& capabilities)
@@ -124,12 +291,15 @@ CheckingTerminal::CheckingTerminal(const TerminalCapabilities& capabilities)
     vterm_screen_set_unrecognised_fallbacks(emulator_->screen, &emulator_->fallbacks,
                                             &emulator_->unknown);
     // Start from a screen that is not blank, as a terminal left by a shell is.
-    play("\x1b[41;33;5mleft over from before\x1b[7;3H\x1b[?7h");
+    constexpr std::string_view leftOver = "\x1b[41;33;5mleft over from before\x1b[7;3H\x1b[?7h";
+    vterm_input_write(emulator_->vt, leftOver.data(), leftOver.size());
+    emulator_->sequences = std::make_unique<SequenceCheck>(capabilities_);
 }
 
 CheckingTerminal::~CheckingTerminal() { vterm_free(emulator_->vt); }
 
 void CheckingTerminal::play(std::string_view bytes) {
+    emulator_->sequences->feed(bytes);
     vterm_input_write(emulator_->vt, bytes.data(), bytes.size());
 }
 
@@ -192,6 +362,7 @@ std::string CheckingTerminal::differences(const CellGrid& grid) const {
         out << "cursor at " << at.row << "," << at.column << ", want " << cursorCell.row << ","
             << cursorCell.column << "\n";
     }
+    out << emulator_->sequences->report();
     return out.str();
 }
 

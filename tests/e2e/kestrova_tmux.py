@@ -5,6 +5,17 @@ A session starts the command in a detached pane through a small shell wrapper th
 the pane's terminal settings (stty -g) before and after the program, its process id (the
 wrapper execs it) and its exit status. Tests type with send-keys, wait until the screen is
 still or shows a text, and compare what they read with an expected picture.
+
+Every screen is read twice: from tmux (capture-pane), and from the pane's recording
+(pipe-pane, running before the program's first byte) replayed through a second terminal,
+libvterm, by tests/programs/pane_replay, resized where the pane was. The two views must agree
+in every cell, backgrounds included; where they do not, the read fails and says which cell
+each view shows. tmux's capture leaves out the cells erased at a line's end, so those come
+from the replay alone.
+
+A session ends everything it started: at the end every process that carries the session's
+mark in its environment (the tmux server, the wrapper, the program and all they started) is
+killed, and a process that survives that fails the test.
 """
 
 import os
@@ -13,8 +24,10 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
+import uuid
 
 ROWS = 25
 COLUMNS = 80
@@ -75,8 +88,10 @@ def ansi_to_pc(n):
     return PC_TO_ANSI[n % 8] + (8 if n >= 8 else 0)
 
 
-# The background of a blank that the capture does not show (see parse_capture).
-ERASED = "erased"
+# Marks a cell that tmux's capture leaves out (see parse_capture); the replay supplies it.
+_OMITTED = "omitted"
+# The variable that marks every process of one session (its value is the session's folder).
+SESSION_MARK = "KESTROVA_E2E_SESSION"
 
 
 class Cell:
@@ -200,11 +215,108 @@ def parse_capture(lines, width, height):
         row = row[:width]
         # tmux leaves the erased cells at a line's end out of the capture: blanks whose
         # background it does not say.
-        row.extend(Cell(bg=ERASED) for _ in range(width - len(row)))
+        row.extend(Cell(bg=_OMITTED) for _ in range(width - len(row)))
         rows.append(row)
     while len(rows) < height:
         rows.append([Cell() for _ in range(width)])
     return rows
+
+
+def _replayed_colour(token):
+    """A colour of pane_replay's screen as the capture's pen reads the same colour."""
+    if token == "d":
+        return None
+    if token[0] == "i":
+        n = int(token[1:])
+        if n == BROWN_256:
+            return 6
+        return ansi_to_pc(n) if n < 16 else "idx%d" % n
+    rgb = tuple(int(token[i:i + 2], 16) for i in (1, 3, 5))
+    return RGB_TO_PC.get(rgb, "rgb(%d,%d,%d)" % rgb)
+
+
+def _replayed_glyph(token):
+    if token == "-":
+        return ""  # the right half of a wide glyph
+    if token == "0":
+        return " "  # never written
+    return "".join(chr(int(code, 16)) for code in token.split("+"))
+
+
+def parse_replay(lines):
+    """Turns pane_replay's screen into (rows of cells, cursor, width, height, cursor shown)."""
+    height, width, row, column, visible = (int(v) for v in lines[0].split())
+    rows = []
+    for line in lines[1:height + 1]:
+        cells = []
+        for token in line.split(" "):
+            glyph, fg, bg, attributes = token.split(",")
+            flags = int(attributes)
+            cells.append(Cell(_replayed_glyph(glyph), _replayed_colour(fg), _replayed_colour(bg),
+                              blink=bool(flags & 2), bold=bool(flags & 1),
+                              reverse=bool(flags & 4)))
+        rows.append(cells)
+    return rows, (row, column), width, height, visible == 1
+
+
+def _shown(cell):
+    """The colour a blank shows: its background, or its foreground in reverse video."""
+    return cell.fg if cell.reverse else cell.bg
+
+
+def _same_in_both_views(captured, replayed):
+    if captured.bg == _OMITTED:
+        return replayed.char == " "
+    if captured.char != replayed.char:
+        return False
+    if captured.char == " ":
+        return _shown(captured) == _shown(replayed)
+    return captured.key() == replayed.key()
+
+
+def view_difference(captured, replayed):
+    """None when tmux's screen and the replayed recording show the same, else a message that
+    names the first cell (or the size or cursor) where they differ and what each view shows."""
+    what = None
+    if (captured.width, captured.height) != (replayed.width, replayed.height):
+        what = "the size: tmux %dx%d, the replay through libvterm %dx%d" % (
+            captured.width, captured.height, replayed.width, replayed.height)
+    else:
+        for r in range(1, captured.height + 1):
+            for c in range(1, captured.width + 1):
+                a, b = captured.cell(r, c), replayed.cell(r, c)
+                if not _same_in_both_views(a, b):
+                    what = ("row %d, column %d: tmux shows %s, the replay through libvterm "
+                            "shows %r" % (r, c, "a blank it leaves out of its capture"
+                                          if a.bg == _OMITTED else repr(a), b))
+                    break
+            if what:
+                break
+    if what is None:
+        column = min(captured.cursor[1], captured.width)
+        if (captured.cursor[0], column) != replayed.cursor:
+            what = "the cursor: tmux has it at %r, the replay through libvterm at %r" % (
+                (captured.cursor[0], column), replayed.cursor)
+    if what is None:
+        return None
+    return ("the two views of the pane differ at %s\ntmux's view:\n%s\nthe replay's view:\n%s"
+            % (what, captured.dump(), replayed.dump()))
+
+
+def merge_views(captured, replayed):
+    """tmux's screen with the cells its capture left out taken from the replay."""
+    rows, omitted = [], set()
+    for r, row in enumerate(captured.rows, 1):
+        merged = []
+        for c, cell in enumerate(row, 1):
+            if cell.bg == _OMITTED:
+                omitted.add((r, c))
+                cell = replayed.cell(r, c)
+            merged.append(cell)
+        rows.append(merged)
+    return Screen(rows, captured.cursor, captured.width, captured.height,
+                  captured.cursor_visible, captured.autowrap, captured.alternate, captured.raw,
+                  frozenset(omitted))
 
 
 class Screen:
@@ -212,9 +324,11 @@ class Screen:
     1-based, as in the guide."""
 
     def __init__(self, rows, cursor, width, height, cursor_visible, autowrap, alternate,
-                 raw=""):
+                 raw="", omitted=frozenset()):
         self.rows = rows
         self.raw = raw  # the capture as tmux gave it, escape sequences included
+        # (row, column) of the cells tmux's capture left out, taken from the replay alone.
+        self.omitted = omitted
         self.cursor = cursor  # (row, column), 1-based
         self.width, self.height = width, height
         self.cursor_visible = cursor_visible
@@ -264,7 +378,7 @@ class Screen:
 
 
 def _hex_attrs(attrs):
-    return " ".join("--" if a is None else "??" if a == ERASED else "%02X" % a for a in attrs)
+    return " ".join("--" if a is None else "%02X" % a for a in attrs)
 
 
 class Picture:
@@ -291,15 +405,15 @@ class Picture:
 def same_blank(screen, row, column, want_char, want_attr):
     """A blank shows only its background (its foreground in reverse video), so two blanks of
     one background look the same; the cell under the cursor is the exception, as terminals
-    draw the cursor in the foreground colour of the cell beneath it."""
+    draw the cursor in the foreground colour of the cell beneath it, unless the cell was
+    erased at a line's end: what foreground an erase leaves differs between terminals (tmux
+    keeps none, libvterm the pen's), and only the replay has such a cell."""
     got = screen.cell(row, column)
     if want_char != " " or got.char != " ":
         return False
-    if got.bg == ERASED or want_attr == ERASED:
-        return True
     if want_attr is None:
         return False
-    if (row, column) == screen.cursor:
+    if (row, column) == screen.cursor and (row, column) not in screen.omitted:
         return False
     shown = got.fg if got.reverse else got.bg
     return shown == (want_attr >> 4) & 0x07
@@ -317,14 +431,16 @@ def first_difference(screen, picture, rows=None, check_attributes=True):
                    and not same_blank(screen, r, c + 1, want_text[c], want_attrs[c]))]
         if bad:
             c = bad[0]
-            return ("row %d differs from column %d (char %r attr %s expected, %r attr %s seen)\n"
+            seen = ("seen in the replay through libvterm: tmux's capture leaves the cell out"
+                    if (r, c + 1) in screen.omitted else "seen in both views")
+            return ("row %d differs from column %d (char %r attr %s expected, %r attr %s %s)\n"
                     "expected text: |%s|\n"
                     "actual text:   |%s|\n"
                     "expected attributes: %s\n"
                     "actual attributes:   %s\n"
                     "whole screen:\n%s" % (
                         r, c + 1, want_text[c], _hex_attrs([want_attrs[c]]), got_text[c],
-                        _hex_attrs([got_attrs[c]]), want_text, got_text,
+                        _hex_attrs([got_attrs[c]]), seen, want_text, got_text,
                         _hex_attrs(want_attrs), _hex_attrs(got_attrs), screen.dump()))
     return None
 
@@ -373,13 +489,19 @@ def _build_dir_default(sub):
 
 
 def bin_dir():
-    """<build>/tests; set by CTest, else the default build folder of the README."""
-    return os.environ.get("KESTROVA_TEST_BIN_DIR") or _build_dir_default("tests")
+    """<build>/tests; set by CTest, else the tests folder of the build tree that holds
+    guide_dir() (the default build folder of the README unless that is set)."""
+    return os.environ.get("KESTROVA_TEST_BIN_DIR") or os.path.join(build_dir(), "tests")
 
 
 def guide_dir():
     """<build>/guide, where vela, velb and the data files are."""
     return os.environ.get("KESTROVA_GUIDE_DIR") or _build_dir_default("guide")
+
+
+def replay_program():
+    """tests/programs/pane_replay of the build tree."""
+    return program(os.path.join(bin_dir(), "programs", "pane_replay"))
 
 
 def program(path):
@@ -443,10 +565,18 @@ class Session:
         self.env.update(env or {})
         self.end_marker = end_marker
         self._pid = None
+        # Every process of the session carries this in its environment.
+        self.mark = "%s=%s" % (SESSION_MARK, self.dir)
+        self.env[SESSION_MARK] = self.dir
+        self._replay = None
+        self._stream = None  # the recording, open for reading
+        self._fed = 0  # bytes of the recording given to the replay
+        self._resizes = []  # (offset in the recording, width, height) not yet given to it
+        self._output_from = None
         try:
             self._start(width, height, end_marker)
         except BaseException:
-            self.close()
+            self.close(check=False)
             raise
 
     # -- files of the wrapper -------------------------------------------------------------
@@ -463,9 +593,11 @@ class Session:
         with open(self._file("run.sh"), "w") as f:
             # Like an interactive shell, the wrapper outlives a Ctrl+C typed while a child
             # of the program has the terminal (a handler, not SIG_IGN, so the program starts
-            # with the default disposition).
+            # with the default disposition). The program starts once the gate is there, when
+            # the pane's recording runs.
             f.write(
                 "trap : INT QUIT\n"
+                "while [ ! -e %(gate)s ]; do sleep 0.01; done\n"
                 "cd %(cwd)s || exit 1\n"
                 "stty -g > %(before)s\n"
                 "env -i PATH=\"$PATH\" HOME=\"$HOME\" TERM=\"$TERM\" %(env)s sh %(prog)s\n"
@@ -474,6 +606,7 @@ class Session:
                 "mv %(status)s.tmp %(status)s\n"
                 "%(marker)s"
                 "while :; do sleep 3600; done\n" % {
+                    "gate": shlex.quote(self._file("gate")),
                     "cwd": shlex.quote(self.cwd), "before": shlex.quote(self._file("before")),
                     "after": shlex.quote(self._file("after")), "env": pane_env,
                     "prog": shlex.quote(self._file("program.sh")),
@@ -490,11 +623,20 @@ class Session:
                     "set -g history-limit 0\n"
                     "set -g remain-on-exit on\n" % (width, height, _pane_term()))
         self._server_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-                            "HOME": os.environ.get("HOME", self.dir), "LANG": "C.UTF-8"}
+                            "HOME": os.environ.get("HOME", self.dir), "LANG": "C.UTF-8",
+                            SESSION_MARK: self.dir}
         self.tmux_run("-f", self._file("tmux.conf"), "new-session", "-d", "-s", "kestrova",
                       "-x", str(width), "-y", str(height),
                       "sh " + shlex.quote(self._file("run.sh")))
         self.tmux_run("set", "-g", "window-size", "manual")
+        # The recording of everything written into the pane, from the program's first byte.
+        open(self._file("stream"), "wb").close()
+        self._stream = open(self._file("stream"), "rb")
+        self._replay = subprocess.Popen([replay_program(), str(height), str(width)],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.tmux_run("pipe-pane", "-O", "-t", self.target,
+                      "exec cat >> " + shlex.quote(self._file("stream")))
+        open(self._file("gate"), "w").close()
         deadline = time.monotonic() + TIMEOUT
         while not os.path.exists(self._file("pid")):
             if time.monotonic() > deadline:
@@ -512,29 +654,52 @@ class Session:
             raise RuntimeError("tmux %s failed: %s" % (" ".join(args), result.stderr.strip()))
         return result.stdout
 
-    def close(self):
+    def processes(self):
+        """The processes that carry the session's mark: the tmux server, the pane's wrapper,
+        the program and whatever they started, wherever it went since (a session or process
+        group of its own, a new parent). Zombies have ended and are left out."""
+        return marked_processes(self.mark)
+
+    def close(self, check=True):
+        """Ends the session and everything it started: tmux's server (the pane hangs up),
+        then SIGKILL to every process still marked as the session's. With `check`, fails when
+        a process of the session survives that."""
+        survivors = []
         if self.socket:
             subprocess.run([self.tmux, "-S", self.socket, "kill-server"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.socket = None
-            # A program that outlives its pane (one that ignores SIGHUP, or hangs) goes too.
-            if os.path.exists(self._file("pid")) and not self.ended():
-                try:
-                    os.kill(self.pid, signal.SIGKILL)
-                except (OSError, ValueError):
-                    pass
+            # What outlives its pane (a program that ignores SIGHUP or hangs, the wrapper
+            # when the terminal was no longer its own, a child gone to a session of its own)
+            # is killed too, until nothing of the session is left.
+            survivors = end_marked(self.mark)
+        if self._replay is not None:
+            self._replay.stdin.close()
+            try:
+                self._replay.wait(timeout=TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self._replay.kill()
+                self._replay.wait()
+            self._replay.stdout.close()
+            self._replay = None
+        if self._stream is not None:
+            self._stream.close()
+            self._stream = None
         # The wrapper may still be writing the program's status while the folder goes.
         for _ in range(50):
             shutil.rmtree(self.dir, ignore_errors=True)
             if not os.path.exists(self.dir):
                 break
             time.sleep(POLL)
+        if check and survivors:
+            raise AssertionError("processes of the session survived its end: " +
+                                 describe(survivors))
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
-        self.close()
+        self.close(check=exc[0] is None)
 
     # -- typing ---------------------------------------------------------------------------
 
@@ -554,6 +719,26 @@ class Session:
     # -- reading --------------------------------------------------------------------------
 
     def screen(self):
+        """The screen as both views show it. A difference that a moment's lag of the
+        recording explains passes; one that stays while neither view changes fails."""
+        deadline = time.monotonic() + TIMEOUT
+        last, since = None, time.monotonic()
+        while True:
+            captured = self.captured_screen()
+            replayed = self.replayed_screen()
+            difference = view_difference(captured, replayed)
+            if difference is None:
+                return merge_views(captured, replayed)
+            now = time.monotonic()
+            seen = (captured.raw, captured.cursor, replayed.dump(), self._fed)
+            if seen != last:
+                last, since = seen, now
+            elif now - since >= QUIET or now > deadline:
+                raise AssertionError(difference)
+            time.sleep(POLL)
+
+    def captured_screen(self):
+        """The screen as tmux's capture shows it; the cells it leaves out are marked."""
         out = self.tmux_run(
             "capture-pane", "-p", "-e", "-N", "-t", self.target, ";",
             "display", "-p", "-t", self.target,
@@ -565,6 +750,40 @@ class Session:
         x, y, w, h, visible, wrap, alt = (int(v) for v in lines[-1].split())
         return Screen(parse_capture(lines[:-1], w, h), (y + 1, x + 1), w, h,
                       visible == 1, wrap == 1, alt == 1, "\n".join(lines[:-1]))
+
+    def replayed_screen(self):
+        """The screen as the pane's recording, replayed through libvterm up to its end now,
+        shows it (with the resizes where they came)."""
+        data = self._stream.read()
+        end = self._fed + len(data)
+        while self._resizes and self._resizes[0][0] <= end:
+            offset, width, height = self._resizes.pop(0)
+            self._feed(data[:offset - self._fed])
+            data = data[offset - self._fed:]
+            self._fed = offset
+            self._replay.stdin.write(b"R %d %d\n" % (height, width))
+        self._feed(data)
+        self._fed = end
+        self._replay.stdin.write(b"S\n")
+        self._replay.stdin.flush()
+        header = self._replay.stdout.readline()
+        if not header:
+            raise RuntimeError("pane_replay ended (status %r)" % self._replay.poll())
+        height = int(header.split()[0])
+        lines = [header.decode()] + [self._replay.stdout.readline().decode()
+                                     for _ in range(height)]
+        rows, cursor, width, height, visible = parse_replay(lines)
+        return Screen(rows, cursor, width, height, visible, None, None)
+
+    def _feed(self, data):
+        if data:
+            self._replay.stdin.write(b"W %d\n" % len(data))
+            self._replay.stdin.write(data)
+
+    def recording(self):
+        """Every byte written into the pane so far, from the program's first."""
+        with open(self._file("stream"), "rb") as f:
+            return f.read()
 
     def title(self):
         return self.tmux_run("display", "-p", "-t", self.target, "#{pane_title}").rstrip("\n")
@@ -674,20 +893,119 @@ class Session:
         return self._status_kb("VmHWM")
 
     def record_output(self):
-        """From now on, keeps every byte the program writes to the pane (see output())."""
-        self.tmux_run("pipe-pane", "-O", "-t", self.target,
-                      "cat >> " + shlex.quote(self._file("output")))
+        """Marks where output() begins: the bytes written into the pane from now on."""
+        self._output_from = os.path.getsize(self._file("stream"))
 
     def output(self):
         """The bytes written to the pane since record_output()."""
-        try:
-            with open(self._file("output"), "rb") as f:
-                return f.read()
-        except FileNotFoundError:
+        if self._output_from is None:
             return b""
+        return self.recording()[self._output_from:]
 
     def resize(self, width, height):
+        """Resizes the pane; the replay takes the resize after the bytes recorded so far."""
+        self._resizes.append((os.path.getsize(self._file("stream")), width, height))
         self.tmux_run("resize-window", "-t", self.target, "-x", str(width), "-y", str(height))
+
+
+def new_mark():
+    """A mark for the environment of the processes of one run: "NAME=value"."""
+    return "%s=run-%s" % (SESSION_MARK, uuid.uuid4().hex)
+
+
+def marked_processes(mark):
+    """The processes whose environment holds `mark`, a "NAME=value" (zombies have none)."""
+    mark = mark.encode()
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % name, "rb") as f:
+                if mark in f.read().split(b"\0"):
+                    found.append(int(name))
+        except OSError:
+            pass
+    return found
+
+
+def end_marked(mark):
+    """Kills every process that carries the mark, until none is left or a while has passed;
+    returns those still there, as (pid, command line)."""
+    for _ in range(100):  # a SIGKILL ends a process within moments
+        survivors = marked_processes(mark)
+        if not survivors:
+            return []
+        for pid in survivors:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        time.sleep(POLL)
+    return [(pid, _command_line(pid)) for pid in marked_processes(mark)]
+
+
+def describe(processes):
+    return "; ".join("%d %s" % process for process in processes)
+
+
+def run_command(argv, timeout=None, env=None, stdin=subprocess.DEVNULL,
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=None):
+    """subprocess.run for a program that may start others: it runs in a session of its own,
+    and at its end, on the timeout or on any failure, every process it started is killed, not
+    only the first. Returns a CompletedProcess of bytes, with `rusage` the program's own
+    resource usage; fails when the program outlasts the timeout (TIMEOUT unless given) or a
+    process it started survives its end."""
+    mark = new_mark()
+    name, value = mark.split("=", 1)
+    env = dict(os.environ if env is None else env)
+    env[name] = value
+    deadline = time.monotonic() + (timeout or TIMEOUT)
+    proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=stdin, stdout=stdout, stderr=stderr,
+                            start_new_session=True)
+    streams = {"stdout": proc.stdout, "stderr": proc.stderr}
+    taken = {key: [] for key in streams}
+    readers = [threading.Thread(target=lambda f=f, into=taken[key]: into.append(f.read()),
+                                daemon=True) for key, f in streams.items() if f is not None]
+    for reader in readers:
+        reader.start()
+    usage = None
+    try:
+        while True:
+            pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+            if pid:
+                proc.returncode = os.waitstatus_to_exitcode(status)
+                break
+            if time.monotonic() > deadline:
+                raise AssertionError("%s did not end within %.0f s" % (
+                    argv[0], timeout or TIMEOUT))
+            time.sleep(POLL)
+    finally:
+        survivors = end_marked(mark)
+        if proc.returncode is None:
+            proc.kill()
+            proc.wait()
+        for reader in readers:
+            reader.join()
+        for f in streams.values():
+            if f is not None:
+                f.close()
+    if survivors:
+        raise AssertionError("processes started by %s survived it: %s" % (
+            argv[0], describe(survivors)))
+    result = subprocess.CompletedProcess(argv, proc.returncode,
+                                         *(b"".join(taken[key]) if streams[key] else None
+                                           for key in ("stdout", "stderr")))
+    result.rusage = usage
+    return result
+
+
+def _command_line(pid):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            return f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+    except OSError:
+        return "(ended)"
 
 
 class SessionTest(unittest.TestCase):

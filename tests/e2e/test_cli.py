@@ -107,9 +107,7 @@ class CommandLineTest(unittest.TestCase):
         unless data is False. Returns (status, stdout, stderr) as text."""
         kw_cwd = cwd
         argv = [program] + list(args) + (["--data", self.data] if data else [])
-        result = subprocess.run(argv, cwd=kw_cwd or self.elsewhere, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                timeout=kt.TIMEOUT)
+        result = kt.run_command(argv, cwd=kw_cwd or self.elsewhere)
         return (result.returncode, result.stdout.decode("utf-8", "backslashreplace"),
                 result.stderr.decode("utf-8", "backslashreplace"))
 

@@ -155,6 +155,12 @@ class DataFileTest(FaultTest):
         def blanks_before(f):
             f.write(b" " * (16 * MiB) + content)
 
+        def nuls_only(f):
+            f.truncate(4 * GiB)
+
+        def longest_blanks_before(f):
+            f.write(b" " * (FIELD_LIMIT - len(content.split(b"\r\n")[0])) + content)
+
         def long_line(f):
             f.write(b"N" * (16 * MiB) + b"\r\n" + content)
 
@@ -167,11 +173,16 @@ class DataFileTest(FaultTest):
         def longest_field(f):
             f.write(b"N" * FIELD_LIMIT + b"\r\n" + content)
 
-        # (what, how HOTEL.DAT is written, the error, or None for the listing's first page)
+        # (what, how HOTEL.DAT is written, the error, or None for the listing's first page).
+        # Every byte a field consumes counts against the field limit, NULs and the blanks
+        # before it included, so no case reads more than the 47 fields' worth of the file.
         cases = (
             ("4 GiB, sparse after the 47 fields", hole_after, None),
-            ("a sparse hole of 1 GiB (NULs) before the first field", hole_before, None),
-            ("16 MiB of blanks before the first field", blanks_before, None),
+            ("the blanks before the first field up to the limit", longest_blanks_before, None),
+            ("4 GiB of NULs (sparse)", nuls_only, "Illegal function call"),
+            ("a sparse hole of 1 GiB (NULs) before the first field", hole_before,
+             "Illegal function call"),
+            ("16 MiB of blanks before the first field", blanks_before, "Illegal function call"),
             ("a line of 16 MiB", long_line, "Illegal function call"),
             ("a quoted field of 16 MiB", long_quoted, "Illegal function call"),
             ("a field of 32767 characters", one_field_too_many, "Illegal function call"),
@@ -183,12 +194,12 @@ class DataFileTest(FaultTest):
                     write(f)
                 session, _ = self.start_vela(work)
                 answer(session, "5")
-                # Reading through a gigabyte takes seconds; only a hang reaches this.
+                # The page or the error is there within a second; only a hang reaches this.
                 if error is None:
-                    screen = session.wait_for_text(PAGE_WAIT, row=20, timeout=max(kt.TIMEOUT, 120))
+                    screen = session.wait_for_text(PAGE_WAIT, row=20)
                     self.assertTrue(screen.same_picture(page), screen.dump())
                 else:
-                    screen = wait_report(session, error, timeout=max(kt.TIMEOUT, 120))
+                    screen = wait_report(session, error)
                     kt.assert_text(screen, 2, 10, HOTELS)
                 self.assertLess(session.peak_resident_kb(), baseline_kb + MEMORY_ALLOWANCE_KB,
                                 "peak resident memory (KiB) against %d over the shipped files"
@@ -203,6 +214,47 @@ class DataFileTest(FaultTest):
         answer(session, "5")
         screen = session.wait_for_text(PAGE_WAIT)
         self.assertIsNone(report_row(screen, "Illegal function call"), screen.dump())
+
+
+    def test_a_file_of_nuls_fails_at_once_in_the_guide_the_launcher_and_the_checker(self):
+        # 4 GiB of NULs as the hotels' address file: the first field passes the field limit
+        # after 32767 bytes. The error is due within a second in each program; only a hang
+        # reaches the e2e timeout.
+        work = self.work(leave_out=["HOTELADD.DAT"])
+        with open(os.path.join(work, "HOTELADD.DAT"), "wb") as f:
+            f.truncate(4 * GiB)
+        due = "due within a second for a 4 GiB file of NULs"
+
+        session, _ = self.start_vela(work)
+        answer(session, "5")
+        try:
+            wait_report(session, "Illegal function call")
+        except AssertionError as failure:
+            raise AssertionError("vela: the report is %s\n%s" % (due, failure)) from None
+        session.type("x")
+        self.assert_ended(session, 5)
+
+        bin_dir = os.path.join(kt.build_dir(), "bin")
+        # (the command line, its status, a line it must print on its output or error stream)
+        runs = (([kt.program(os.path.join(bin_dir, "kestrova")), "--data", work, "show",
+                  "hotels"], 5, "kestrova: hotels: Illegal function call: HOTELADD.DAT"),
+                ([kt.program(os.path.join(bin_dir, "velcheck")), work], 1,
+                 "HOTELS                 would fail: HOTELADD.DAT cannot be read at field 1 "
+                 "(read statement 1 of 4: 15 fields): Illegal function call"))
+        for argv, status, line in runs:
+            name = os.path.basename(argv[0])
+            with self.subTest(program=name):
+                try:
+                    result = kt.run_command(argv, stderr=subprocess.STDOUT)
+                except AssertionError as failure:
+                    raise AssertionError("%s: the error is %s\n%s" % (name, due, failure)) \
+                        from None
+                output = result.stdout.decode("latin-1")
+                self.assertEqual(result.returncode, status, output)
+                self.assertIn(line, output.splitlines())
+                # Linux gives the peak in KiB. The file is never held, only a block of it.
+                self.assertLess(result.rusage.ru_maxrss, MEMORY_ALLOWANCE_KB * 8,
+                                "%s: peak resident memory (KiB)" % name)
 
 
 class SignalTest(FaultTest):
@@ -402,9 +454,8 @@ class InputEndTest(FaultTest):
                               ("closed", "exec %s <&- >out"),
                               ("ending after the hotels", "printf '5\\r' | %s >out")):
             with self.subTest(what):
-                status = subprocess.run(["sh", "-c", command % shlex.quote(vela)], cwd=work,
-                                        start_new_session=True, stdin=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE, timeout=kt.TIMEOUT).returncode
+                status = kt.run_command(["sh", "-c", command % shlex.quote(vela)], cwd=work,
+                                        stdout=None).returncode
                 self.assertEqual(status, 62)
                 with open(os.path.join(work, "out"), "rb") as f:
                     output = f.read().decode("latin-1")
@@ -783,8 +834,10 @@ def picture_of(screen):
         for c in range(1, screen.width + 1):
             cell = screen.cell(r, c)
             p.chars[r - 1][c - 1] = cell.char
-            # An erased blank that the capture left out stays one of unknown background.
-            p.attrs[r - 1][c - 1] = kt.ERASED if cell.bg == kt.ERASED else cell.attribute
+            p.attrs[r - 1][c - 1] = cell.attribute
+            if cell.char == " " and cell.attribute is None and isinstance(cell.bg, int):
+                # An erased blank, whose foreground the terminal chose: its background shows.
+                p.attrs[r - 1][c - 1] = kt.attribute(7, cell.bg)
     return p
 
 
@@ -807,6 +860,10 @@ class PtyRun:
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
                "TERM": "xterm-256color"}
         env.update({n: os.environ[n] for n in kt.SANITIZER_VARIABLES if n in os.environ})
+        # Every process of the run carries it, so that its end finds them all.
+        self.mark = kt.new_mark()
+        name, value = self.mark.split("=", 1)
+        env[name] = value
         self.proc = subprocess.Popen(argv, cwd=cwd, stdin=slave, stdout=slave, stderr=slave,
                                      env=env, preexec_fn=child_setup, close_fds=True)
         self.slave = slave  # kept, to read the terminal's settings
@@ -886,6 +943,10 @@ class PtyRun:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        survivors = kt.end_marked(self.mark)
+        if survivors:
+            raise AssertionError("processes of the run survived its end: " +
+                                 kt.describe(survivors))
 
 
 if __name__ == "__main__":

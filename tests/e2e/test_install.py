@@ -9,7 +9,6 @@ import gzip
 import json
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -35,9 +34,7 @@ def tool(name, package):
 
 def run(command, cwd=None, env=None):
     """Runs a command to its end; returns its status, standard output and standard error."""
-    result = subprocess.run(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            timeout=max(kt.TIMEOUT, 120))
+    result = kt.run_command(command, cwd=cwd, env=env, timeout=max(kt.TIMEOUT, 120))
     return (result.returncode, result.stdout.decode("utf-8", "replace"),
             result.stderr.decode("utf-8", "replace"))
 

@@ -6,7 +6,6 @@ edit the line."""
 
 import os
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -37,9 +36,8 @@ class TerminalKindsTest(kt.SessionTest):
         work = self.make_dir()
         kt.copy_guide(work)
         env = dict(os.environ, TERM="dumb")
-        status = subprocess.run(["sh", "-c", "exec ./vela </dev/null >out"], cwd=work,
-                                start_new_session=True, stdin=subprocess.DEVNULL, env=env,
-                                stderr=subprocess.PIPE, timeout=kt.TIMEOUT).returncode
+        status = kt.run_command(["sh", "-c", "exec ./vela </dev/null >out"], cwd=work,
+                                env=env, stdout=None).returncode
         self.assertEqual(status, 62)
         with open(os.path.join(work, "out"), "rb") as f:
             self.assertIn(b"Input past end of file", f.read())

@@ -1,7 +1,7 @@
 // Reads random file bytes through DataChannel on the memory file system, by random read
 // statements, with the host's reads cut short at random and an optional read failure. Checks
 // that no field exceeds 32766 characters or holds a NUL, that every field read consumes a
-// byte, that only the errors a file can cause are raised, that the end stays the end, and that
+// byte and no read more than the field limit and the bytes that end a field, that only the errors a file can cause are raised, that the end stays the end, and that
 // neither the grouping into statements nor the host's block sizes change what is read.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -36,6 +36,9 @@ constexpr HostReadFailure hostReadFailures[] = {
     {kestrova::Refusal::NoPermission, 75}, {kestrova::Refusal::NoMedium, 71},
     {kestrova::Refusal::WrongMedium, 72},
 };
+// A read consumes at most the field limit and the bytes that end a field: a closing quote, CR
+// and LF.
+constexpr std::size_t mostBytesOfARead = DataChannel::maxFieldLength + 3;
 constexpr int inputPastEnd = 62;
 constexpr int fieldTooLong = 5;
 const char* const path = "/guide/FUZZ.DAT";
@@ -63,9 +66,12 @@ Outcome read(const std::string& bytes, const std::vector<int>& statements, std::
     Outcome outcome;
     for (int count : statements) {
         std::vector<std::string> destinations(static_cast<std::size_t>(count));
+        const std::uint64_t before = channels.bytesConsumed(1);
         const kestrova::FieldsRead read = channels.readFieldsUntilFailure(1, destinations);
         check(read.filled <= destinations.size());
         check(read.failure.has_value() == (read.filled < destinations.size()));
+        const std::size_t reads = read.filled + (read.failure ? 1 : 0);
+        check(channels.bytesConsumed(1) - before <= reads * mostBytesOfARead);
         for (std::size_t i = 0; i < read.filled; ++i)
             outcome.values.push_back(std::move(destinations[i]));
         if (read.failure) {

@@ -368,6 +368,36 @@ TEST(DataCheck, FindsTheLineWhereFieldsAndLinesPart) {
     }
 }
 
+// The checker reads each file once, as it comes: how the host cuts it into reads changes
+// nothing, nor does a long stretch with nothing to report between the bytes at fault.
+TEST(DataCheck, FindsTheSameWhateverTheSizesOfTheReads) {
+    std::string names = dataFile(generatedFields(FileRole::Name, 47));
+    names.insert(names.find("\r\n", 300), "\n\x07");  // an LF alone, then a bell
+    std::string addresses = dataFile(generatedFields(FileRole::Address, 40));
+    addresses += "\"" + std::string(5000, 'a') + "\r\n" + std::string(3000, '\0') + "\t\r";
+    std::string phones = dataFile(generatedFields(FileRole::Phone, 47)) + "a,b\rc" +
+                         std::string(20000, '\0') + "\x1A" + std::string(700, ' ') + "\x1A";
+    std::string report;
+    for (std::size_t chunk : {0, 1, 7, 239, 513}) {
+        DataSet data;
+        data.putListing(hotelListing);
+        data.putRaw("HOTEL.DAT", names);
+        data.putRaw("HOTELADD.DAT", addresses);
+        data.putRaw("HOTELFON.DAT", phones);
+        data.files.readChunk = chunk;
+        CheckReport one;
+        one.listings.push_back(data.check(hotelListing));
+        if (chunk == 0) {
+            report = formatReport(one);
+            continue;
+        }
+        EXPECT_EQ(formatReport(one), report) << "reads of " << chunk << " bytes";
+    }
+    EXPECT_NE(report.find("HOTELFON.DAT has 19997 more control bytes"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("the field runs on over lines 41 to 42"), std::string::npos) << report;
+}
+
 TEST(DataCheck, ReportNamesTheListingThenEachProblemWithFileFieldAndRecord) {
     DataSet data;
     data.putListing(hotelListing);

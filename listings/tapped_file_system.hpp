@@ -1,0 +1,59 @@
+// TappedFileSystem: a file system that opens through another one and passes every byte a
+// reader takes from an opened file on to a listener, in order, as it is read; once the reader
+// is done, the rest of the file is read to its end the same way. One pass over a file so
+// serves both the reader and whoever looks at all its bytes, and no file is held whole.
+// Never writes anything.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/file_system.hpp"
+
+namespace kestrova {
+
+// One open file as the tap sees it. It stays open while anyone holds it, the reader's handle
+// or the tap's.
+class FileTap {
+public:
+    using Listener = std::function<void(std::span<const std::uint8_t>)>;
+
+    explicit FileTap(std::unique_ptr<InputFile> file) : file_(std::move(file)) {}
+    // Who gets the bytes read from now on.
+    void listen(Listener listener) { listener_ = std::move(listener); }
+    // A read of the file, its bytes passed on.
+    ReadResult read(std::uint8_t* buffer, std::size_t size);
+    // Reads what is left of the file, to its end or to the first refusal, and passes it on.
+    // After the end or a refusal nothing more is read: every read gives the end or the
+    // refusal again.
+    void readRest();
+
+private:
+    std::unique_ptr<InputFile> file_;
+    Listener listener_;
+    bool ended_ = false;
+    std::optional<Refusal> refusal_;
+};
+
+class TappedFileSystem : public FileSystem {
+public:
+    explicit TappedFileSystem(FileSystem& inner) : inner_(inner) {}
+
+    std::string currentDirectory() override { return inner_.currentDirectory(); }
+    // A failed open is the inner file system's; an opened file reads through its tap.
+    OpenResult openRead(const std::string& hostPath) override;
+
+    // The tap of the last open that succeeded, once: the next call gives null until another
+    // open succeeds.
+    std::shared_ptr<FileTap> takeLastOpened() { return std::move(last_); }
+
+private:
+    FileSystem& inner_;
+    std::shared_ptr<FileTap> last_;
+};
+
+}  // namespace kestrova
