@@ -19,6 +19,7 @@
 #include <string_view>
 #include <utility>
 
+#include "runtime/platform/child_output_filter.hpp"
 #include "runtime/platform/cp437.hpp"
 #include "runtime/platform/posix_signals.hpp"
 
@@ -32,6 +33,7 @@ constexpr int childDefaultSignals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP
 // (by a process it left behind).
 constexpr int childCheckMs = 100;
 constexpr std::size_t readChunk = 65536;
+constexpr std::size_t emulatorWrite = 4096;
 
 // PC colour numbers 0-7 and the ANSI ones: blue and red, cyan and brown change places.
 constexpr int pcAnsiSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -60,10 +62,12 @@ public:
     Emulator(const Emulator&) = delete;
     Emulator& operator=(const Emulator&) = delete;
 
-    // Outside a UTF-8 locale each byte over 127 is a character of its own (Latin-1).
+    // What the child wrote, through the filter that keeps from the emulator what would crash
+    // it, in writes of at most emulatorWrite bytes (the emulator puts a write's text on its
+    // stack). Outside a UTF-8 locale each byte over 127 is a character of its own (Latin-1).
     void feed(std::string_view bytes) {
+        std::string wide;
         if (!utf8_) {
-            std::string wide;
             for (const char c : bytes) {
                 const auto byte = static_cast<unsigned char>(c);
                 if (byte < 0x80) {
@@ -73,10 +77,18 @@ public:
                     wide += static_cast<char>(0x80 | (byte & 0x3F));
                 }
             }
-            vterm_input_write(vt_, wide.data(), wide.size());
-            return;
+            bytes = wide;
         }
-        vterm_input_write(vt_, bytes.data(), bytes.size());
+        filtered_.clear();
+        filter_.pass(bytes, filtered_);
+        std::string_view rest = filtered_;
+        while (!rest.empty()) {
+            std::size_t length = std::min(rest.size(), emulatorWrite);
+            // An ESC goes with the byte after it (the filter never ends on one).
+            if (length < rest.size() && rest[length - 1] == '\x1b') ++length;
+            vterm_input_write(vt_, rest.data(), length);
+            rest.remove_prefix(length);
+        }
     }
     // What the emulator answers the child (cursor reports, device attributes).
     std::string takeAnswers() { return std::exchange(answers_, {}); }
@@ -174,6 +186,8 @@ private:
     VTermState* state_ = nullptr;
     std::array<VTermColor, 16> palette_{};
     std::string answers_;
+    ChildOutputFilter filter_;
+    std::string filtered_;
 };
 
 void writeSome(int fd, std::string_view bytes) {

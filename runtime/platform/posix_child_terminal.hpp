@@ -1,8 +1,8 @@
 // A child program on a pseudo-terminal of the program's own, 80x25: keys typed go to it as they
-// come, what it writes is interpreted by a terminal emulator (libvterm) into cells of the
-// program's screen, and the program presents them as its own frames. The real terminal stays
-// in the program's mode throughout; when the program ends while the child runs, the child is
-// hung up and reaped first.
+// come, what it writes is interpreted by a terminal emulator (libvterm, through
+// ChildOutputFilter) into cells of the program's screen, and the program presents them as its
+// own frames. The real terminal stays in the program's mode throughout; when the program ends
+// while the child runs, the child is hung up and reaped first.
 #pragma once
 
 #include <termios.h>

@@ -91,6 +91,58 @@ TEST(ChildTerminal, TheEmulatorsPictureInTheProgramsCells) {
     EXPECT_EQ(answers, "\x1b[5;7R");
 }
 
+// What a child writes cannot crash the emulator, and the stream goes on right after it: each
+// case ends with text whose cell shows where the emulator stands.
+TEST(ChildTerminal, NothingTheChildWritesCrashesTheEmulator) {
+    const CellGrid start = startPicture();  // the cursor at row 5, column 7
+    const auto repeated = [](const std::string& part, int times) {
+        std::string all;
+        for (int i = 0; i < times; ++i) all += part;
+        return all;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> writes;
+        Position cell;
+        Cell expected;
+    };
+    const Case cases[] = {
+        {"17 empty parameters", {"\x1b[" + repeated(";", 16) + "mok"}, {5, 7}, {'o', 0x07}},
+        {"1,000 parameters: the first 16 count",
+         {"\x1b[" + repeated("1;", 999) + "31mok"},
+         {5, 7},
+         {'o', 0x0F}},
+        {"a private mode with 41 parameters",
+         {"\x1b[?1" + repeated(";1", 40) + "hok"},
+         {5, 7},
+         {'o', 0x07}},
+        {"a cursor move with 42 parameters",
+         {"\x1b[3;4" + repeated(";1", 40) + "Hok"},
+         {3, 4},
+         {'o', 0x07}},
+        {"parameters cut between reads",
+         {"\x1b[3;", "4" + repeated(";", 30), "Hok"},
+         {3, 4},
+         {'o', 0x07}},
+        {"a status request", {"\x1bP$qz\x1b\\ok"}, {5, 7}, {'o', 0x07}},
+        {"an application string is not shown", {"\x1b_hidden\x1b\\ok"}, {5, 7}, {'o', 0x07}},
+        {"a C1 control written as a character", {"\xc2\x9bx"}, {5, 7}, {'x', 0x07}},
+        {"a wide character repeated into the last column",
+         {"\x1b[5;78H\xe4\xb8\x80\x1b[9b\rok"},
+         {5, 1},
+         {'o', 0x07}},
+        {"a mark of no width repeated", {"x\x1b[C\xcc\x81\x1b[9b\rok"}, {5, 1}, {'o', 0x07}},
+        {"line drawing after other text", {"\x1b(0\xe2\x95\x97qk\x1b(B"}, {5, 9}, {0xBF, 0x07}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string answers;
+        const CellGrid shown = emulateChildOutput(start, c.writes, true, &answers);
+        EXPECT_EQ(shown.at(c.cell.row, c.cell.column), c.expected);
+        EXPECT_EQ(answers, "");
+    }
+}
+
 // A terminal owner over pipes: keys come from a pipe the test writes, nothing wakes.
 struct PipeOwner : ChildTerminalOwner {
     PipeOwner() {
