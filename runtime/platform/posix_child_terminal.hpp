@@ -46,8 +46,12 @@ public:
 ChildOutcome childOutcomeOf(int hostError);
 
 // Runs the program with argv (argv[0] the program, a null pointer at the end) and environment
-// on a new pseudo-terminal and waits for it, drawing on `screen`. NotStarted when the program
-// cannot be run, NoMemory when the system had no room to start it.
+// on a new pseudo-terminal and waits for it, drawing on `screen`; the frames presented before
+// are sent first. The wait ends when the child ends or stops itself, or when the keys end
+// (InputEnded; also at once, without a child, when they have ended before). The child and its
+// process group are then hung up; what is left of the group gets SIGKILL after a grace, while
+// the program goes on. NotStarted when the program cannot be run, NoMemory when the system had
+// no room to start it.
 ChildOutcome runOnPseudoTerminal(ChildTerminalOwner& owner, const std::string& program,
                                  char* const argv[], char* const environment[],
                                  ChildScreen& screen);
