@@ -2,8 +2,9 @@
 that writes nothing, one that sleeps, one that writes late, one that exits at once, one that
 reads two keys, one that stops itself, one that leaves processes behind). For each, the hotels
 page is on the screen exactly while it waits, the guide goes on as it returns, and once the
-guide has ended nothing the children started is left running. And the window closed during a
-wait (the guide started with SIGHUP ignored) ends the child and the guide."""
+guide has ended nothing the children started is left running, also when a signal ends it during
+a wait. And the window closed during a wait (the guide started with SIGHUP ignored) ends the
+child and the guide."""
 
 import collections
 import os
@@ -138,6 +139,18 @@ class KeyWaitChildrenTest(kt.SessionTest):
                 self.assert_ended(session, 0)
                 self.assert_nothing_left(pids)
                 session.close()
+
+    def test_an_ending_signal_during_the_wait_leaves_nothing(self):
+        leaves = next(c for c in CHILDREN if c.what == "leaves processes behind")
+        work, interpreter, pids = self.guide("printf '%s'\n%s" % (LATE_TEXT, leaves.body))
+        session = self.start([os.path.join(work, "vela")], cwd=work,
+                             env={"COMSPEC": interpreter})
+        wait_main_menu(session)
+        answer(session, "5")
+        self.wait_page(session, 1, LATE_TEXT)
+        session.kill(signal.SIGTERM)
+        self.assert_ended(session, 128 + signal.SIGTERM)
+        self.assert_nothing_left(pids)
 
     def test_the_window_closed_during_the_wait_ends_the_child_and_the_guide(self):
         work, interpreter, pids = self.guide(READ_KEYS % 1)
