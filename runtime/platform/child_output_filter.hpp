@@ -1,8 +1,9 @@
 // ChildOutputFilter: what a key wait's child writes, made safe for the terminal emulator before
-// the emulator reads it. The emulator (libvterm 0.1.4) keeps a control sequence's parameters
-// in a fixed array it does not bound, multiplies their digits without a limit, puts a whole
-// string on its stack, and misreads a string terminator cut across two writes; a child that
-// writes such bytes would crash the program. The filter passes everything else unchanged:
+// the emulator reads it. The emulator (libvterm 0.1.4) writes a control sequence's parameters
+// past its fixed array, answers a status request through a format that takes a number for a
+// string, overruns its UTF-8 buffer when a run of text starts inside a character, and moves its
+// cursor off the screen or past a row's end for some characters; a child that writes such
+// bytes would crash or freeze the program. The filter passes everything else unchanged:
 //  - a control sequence keeps its first maxParameters parameters, each at most
 //    maxParameterValue; the rest are dropped;
 //  - an operating system command keeps the first maxStringLength bytes of its text;
@@ -11,12 +12,14 @@
 //  - an escape, in a string or not, goes to the emulator in the same write as the byte after
 //    it, so a terminator is never cut; an escape inside an operating system command that does
 //    not end it cancels the command first;
-//  - a UTF-8 character goes on whole (the emulator's decoder overruns its buffer when a write
-//    or a run of text starts inside one); one cut short by another byte is passed on as
-//    U+FFFD, before that byte; the C1 controls written as characters are left out;
+//  - a UTF-8 character goes on whole; one cut short by another byte is passed on as U+FFFD,
+//    before that byte; the C1 controls written as characters (of width -1 to the emulator)
+//    are left out;
 //  - a repeat (REP) goes on only after a code page glyph, which is one column wide: the
 //    emulator writes a wide character repeated into the last column past the row's end, and
 //    repeats a character of no width forever;
+//  - ASCII after other text starts a run of text of its own (after a NUL, which the emulator
+//    skips): the emulator reads a run in the character set its first byte calls for;
 //  - NUL and DEL, which the emulator ignores, are dropped.
 // It keeps its state between writes: a sequence may be cut anywhere by the reads.
 #pragma once

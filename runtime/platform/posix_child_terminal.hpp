@@ -57,8 +57,9 @@ ChildOutcome runOnPseudoTerminal(ChildTerminalOwner& owner, const std::string& p
                                  ChildScreen& screen);
 
 // The emulator's picture turned into the program's cells: exposed for tests. Feeds bytes as a
-// child would write them into an 80x25 emulator that starts from `start` and returns the cells
-// and cursor it then shows; `answers` gets what the emulator would send back to the child.
+// child would write them, one read each, through the filter into an 80x25 emulator that
+// starts from `start` and returns the cells and cursor it then shows; `answers` gets what the
+// emulator would send back to the child.
 CellGrid emulateChildOutput(const CellGrid& start, const std::vector<std::string>& writes,
                             bool utf8, std::string* answers = nullptr);
 
