@@ -224,8 +224,10 @@ void ChildOutputFilter::takeEscape(unsigned char c, std::string& out) {
         passOn(State::Command);
         stringLength_ = 0;
     } else if (startsDroppedString(c)) {
-        // After intermediates the emulator has the escape begun: cancelled.
-        if (!escapeHeld_) out += static_cast<char>(can);
+        // The emulator may be inside a sequence this ESC would have cut off, or have begun
+        // the escape itself (after intermediates): cancelled, so that it reads what follows
+        // the string as the filter does.
+        out += static_cast<char>(can);
         escapeHeld_ = false;
         state_ = State::Dropped;
     } else if (isEscapeFinal(c)) {
