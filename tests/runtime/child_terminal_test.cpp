@@ -1,5 +1,6 @@
-// The key wait's child on a pseudo-terminal: the emulator's picture in the program's cells, and
-// a real child run with keys passed to it; and the size notice's wording at every window size.
+// The key wait's child on a pseudo-terminal: the emulator's picture in the program's cells, what
+// a child writes that must not crash it, a real child run with keys passed to it, the ways its
+// wait ends and what it leaves behind; and the size notice's wording at every window size.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
