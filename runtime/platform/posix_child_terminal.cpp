@@ -36,6 +36,21 @@ constexpr std::size_t emulatorWrite = 4096;
 // PC colour numbers 0-7 and the ANSI ones: blue and red, cyan and brown change places.
 constexpr int pcAnsiSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// Where a write to the emulator of at most about `most` bytes of the filter's output may end: as
+// the filter's writes do, never between an ESC and the byte after it, nor inside a UTF-8
+// character (a continuation byte after more than five is a lone one).
+std::size_t safeCut(std::string_view bytes, std::size_t most) {
+    if (bytes.size() <= most) return bytes.size();
+    std::size_t length = most;
+    if (bytes[length - 1] == '\x1b') ++length;  // the filter never ends on an ESC
+    for (int i = 0; i < 5 && length < bytes.size(); ++i) {
+        const auto next = static_cast<unsigned char>(bytes[length]);
+        if (next < 0x80 || next > 0xbf) break;
+        ++length;
+    }
+    return length;
+}
+
 class Emulator {
 public:
     Emulator(const CellGrid& start, bool utf8) : utf8_(utf8) {
@@ -81,9 +96,7 @@ public:
         filter_.pass(bytes, filtered_);
         std::string_view rest = filtered_;
         while (!rest.empty()) {
-            std::size_t length = std::min(rest.size(), emulatorWrite);
-            // An ESC goes with the byte after it (the filter never ends on one).
-            if (length < rest.size() && rest[length - 1] == '\x1b') ++length;
+            const std::size_t length = safeCut(rest, emulatorWrite);
             vterm_input_write(vt_, rest.data(), length);
             rest.remove_prefix(length);
         }

@@ -141,6 +141,10 @@ TEST(ChildTerminal, NothingTheChildWritesCrashesTheEmulator) {
          {'o', 0x07}},
         {"a mark of no width repeated", {"x\x1b[C\xcc\x81\x1b[9b\rok"}, {5, 1}, {'o', 0x07}},
         {"line drawing after other text", {"\x1b(0\xe2\x95\x97qk\x1b(B"}, {5, 9}, {0xBF, 0x07}},
+        {"a long read with a character across the emulator's writes",
+         {"\x1b[H" + repeated("x", 4092) + "\xe2\x95\x97"},
+         {25, 13},
+         {0xBB, 0x07}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
