@@ -16,10 +16,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "platform/posix_signals.hpp"
+#include "terminal/child_output_filter.hpp"
 #include "terminal/cp437.hpp"
 
 namespace kestrova {
@@ -28,13 +30,26 @@ namespace {
 
 // A child starts with these at their defaults, whatever this process does with them.
 constexpr int childDefaultSignals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP};
-// How often the loop looks whether the child has ended while its terminal is still held open
-// (by a process it left behind).
-constexpr int childCheckMs = 100;
 constexpr std::size_t readChunk = 65536;
+constexpr std::size_t emulatorWrite = 4096;
 
 // PC colour numbers 0-7 and the ANSI ones: blue and red, cyan and brown change places.
 constexpr int pcAnsiSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Where a write to the emulator of at most about `most` bytes of the filter's output may end: as
+// the filter's writes do, never between an ESC and the byte after it, nor inside a UTF-8
+// character (a continuation byte after more than five is a lone one).
+std::size_t safeCut(std::string_view bytes, std::size_t most) {
+    if (bytes.size() <= most) return bytes.size();
+    std::size_t length = most;
+    if (bytes[length - 1] == '\x1b') ++length;  // the filter never ends on an ESC
+    for (int i = 0; i < 5 && length < bytes.size(); ++i) {
+        const auto next = static_cast<unsigned char>(bytes[length]);
+        if (next < 0x80 || next > 0xbf) break;
+        ++length;
+    }
+    return length;
+}
 
 class Emulator {
 public:
@@ -60,10 +75,12 @@ public:
     Emulator(const Emulator&) = delete;
     Emulator& operator=(const Emulator&) = delete;
 
-    // Outside a UTF-8 locale each byte over 127 is a character of its own (Latin-1).
+    // What the child wrote, through the filter that keeps from the emulator what would crash
+    // it, in writes of at most emulatorWrite bytes (the emulator puts a write's text on its
+    // stack). Outside a UTF-8 locale each byte over 127 is a character of its own (Latin-1).
     void feed(std::string_view bytes) {
+        std::string wide;
         if (!utf8_) {
-            std::string wide;
             for (const char c : bytes) {
                 const auto byte = static_cast<unsigned char>(c);
                 if (byte < 0x80) {
@@ -73,10 +90,16 @@ public:
                     wide += static_cast<char>(0x80 | (byte & 0x3F));
                 }
             }
-            vterm_input_write(vt_, wide.data(), wide.size());
-            return;
+            bytes = wide;
         }
-        vterm_input_write(vt_, bytes.data(), bytes.size());
+        filtered_.clear();
+        filter_.pass(bytes, filtered_);
+        std::string_view rest = filtered_;
+        while (!rest.empty()) {
+            const std::size_t length = safeCut(rest, emulatorWrite);
+            vterm_input_write(vt_, rest.data(), length);
+            rest.remove_prefix(length);
+        }
     }
     // What the emulator answers the child (cursor reports, device attributes).
     std::string takeAnswers() { return std::exchange(answers_, {}); }
@@ -174,6 +197,8 @@ private:
     VTermState* state_ = nullptr;
     std::array<VTermColor, 16> palette_{};
     std::string answers_;
+    ChildOutputFilter filter_;
+    std::string filtered_;
 };
 
 void writeSome(int fd, std::string_view bytes) {
@@ -239,115 +264,195 @@ ChildOutcome childOutcomeOf(int hostError) {
     return ChildOutcome::NotStarted;
 }
 
+namespace {
+
+// A file descriptor closed when it goes out of scope, unless released.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+// How the wait for a child ended.
+enum class Ending {
+    Ended,      // it exited or was killed, and is reaped
+    Stopped,    // it stopped itself: treated as ended
+    KeysEnded,  // the keyboard hung up or its input ended
+};
+
+// The child's state now, without waiting: an ended child is reaped, a stop noticed.
+std::optional<Ending> childEnding(pid_t child) {
+    int status = 0;
+    pid_t done;
+    while ((done = waitpid(child, &status, WNOHANG | WUNTRACED)) < 0 && errno == EINTR) {}
+    if (done == child) return WIFSTOPPED(status) ? Ending::Stopped : Ending::Ended;
+    if (done < 0) return Ending::Ended;  // ECHILD: reaped already
+    return std::nullopt;
+}
+
+// Whether the keys have ended for good: a terminal that hung up (its reads give nothing but
+// the end from now on), or an input at its end with nothing left in it. Reads nothing.
+bool keysEnded(int fd) {
+    if (fd < 0) return false;
+    pollfd keys{fd, POLLIN, 0};
+    if (poll(&keys, 1, 0) != 1) return false;
+    return (keys.revents & (POLLERR | POLLNVAL)) ||
+           ((keys.revents & POLLHUP) && !(keys.revents & POLLIN));
+}
+
+// What a child left unread when it ended is read, up to this many reads (processes it left
+// behind may go on writing).
+constexpr int lastReads = 16;
+
+// Passes the keys to the child and what it writes to the screen until it ends or stops, or
+// the keys end. Sleeps in poll until something happens: output, a key, a note from the signal
+// handlers (a resize, a continue, the child's change of state).
+Ending waitForChild(ChildTerminalOwner& owner, pid_t child, int master, int childNotes,
+                    Emulator& emulator, ChildScreen& screen) {
+    std::string chunk(readChunk, '\0');
+    bool outputOpen = true;  // until every holder of the child's terminal has closed it
+    // Feeds what the child wrote; false once its terminal is closed on every side.
+    const auto readOutput = [&]() {
+        const ssize_t n = read(master, chunk.data(), chunk.size());
+        if (n > 0) {
+            emulator.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+            return true;
+        }
+        if (n == 0 || (errno != EINTR && errno != EAGAIN)) outputOpen = false;
+        return false;
+    };
+    const auto show = [&]() {
+        screen.show(emulator.picture());
+        owner.sendFrames();
+    };
+    for (;;) {
+        if (const std::optional<Ending> ending = childEnding(child)) {
+            if (*ending == Ending::Ended) {
+                bool drew = false;
+                for (int i = 0; i < lastReads && outputOpen && readOutput(); ++i) drew = true;
+                if (drew) show();
+            }
+            return *ending;
+        }
+        const int keys = owner.keyInput();
+        pollfd fds[4] = {{outputOpen ? master : -1, POLLIN, 0},
+                         {keys, POLLIN, 0},
+                         {owner.wakeInput(), POLLIN, 0},
+                         {childNotes, POLLIN, 0}};
+        if (poll(fds, 4, -1) < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return Ending::KeysEnded;  // nothing can be waited for
+        }
+        bool drew = false;
+        if (fds[0].revents != 0) drew = readOutput();
+        if (const std::string answers = emulator.takeAnswers(); !answers.empty()) {
+            writeSome(master, answers);
+        }
+        bool ended = false;
+        if (keys >= 0 && fds[1].revents != 0) {
+            const ssize_t n = read(keys, chunk.data(), chunk.size());
+            if (n > 0) {
+                writeSome(master, std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                ended = true;  // the terminal hung up (read gives 0 from now on), or EOF
+            }
+        }
+        if (fds[2].fd >= 0 && fds[2].revents != 0) owner.takeWake();
+        if (fds[3].revents != 0) {
+            char notes[64];
+            while (read(childNotes, notes, sizeof notes) > 0) {}
+        }
+        if (drew) show();
+        if (ended) return Ending::KeysEnded;
+    }
+}
+
+}  // namespace
+
 ChildOutcome runOnPseudoTerminal(ChildTerminalOwner& owner, const std::string& program,
                                  char* const argv[], char* const environment[],
                                  ChildScreen& screen) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0) return childOutcomeOf(errno);
+    // What the program has drawn is on the terminal before the child starts, whatever the
+    // child writes or does not write.
+    owner.sendFrames();
+    terminal_signals::reapEnded();  // children hung up before that have ended since
+    // Without keys the wait ends at once, as the program's own wait does.
+    if (keysEnded(owner.keyInput())) return ChildOutcome::InputEnded;
+
+    Descriptor master(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (master.get() < 0) return childOutcomeOf(errno);
     char slaveName[128];
-    if (grantpt(master) != 0 || unlockpt(master) != 0 ||
-        ptsname_r(master, slaveName, sizeof slaveName) != 0) {
-        const int error = errno;
-        close(master);
-        return childOutcomeOf(error);
+    if (grantpt(master.get()) != 0 || unlockpt(master.get()) != 0 ||
+        ptsname_r(master.get(), slaveName, sizeof slaveName) != 0) {
+        return childOutcomeOf(errno);
     }
-    const int slave = open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0) {
-        const int error = errno;
-        close(master);
-        return childOutcomeOf(error);
-    }
-    tcsetattr(slave, TCSANOW, &owner.settingsAtStart());
+    Descriptor slave(open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (slave.get() < 0) return childOutcomeOf(errno);
+    tcsetattr(slave.get(), TCSANOW, &owner.settingsAtStart());
     winsize size{};
     size.ws_row = screenRows;
     size.ws_col = screenColumns;
-    ioctl(slave, TIOCSWINSZ, &size);
+    ioctl(slave.get(), TIOCSWINSZ, &size);
 
-    int errorPipe[2];
-    if (pipe2(errorPipe, O_CLOEXEC) != 0) {
-        const int error = errno;
-        close(slave);
-        close(master);
-        return childOutcomeOf(error);
-    }
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return childOutcomeOf(errno);
+    Descriptor errorRead(pipeEnds[0]), errorWrite(pipeEnds[1]);
+    if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) return childOutcomeOf(errno);
+    Descriptor notesRead(pipeEnds[0]), notesWrite(pipeEnds[1]);
     Emulator emulator(screen.picture(), owner.writesUtf8());
 
+    // Watched from before it exists, so that no change of its state goes unnoticed.
+    terminal_signals::watchChildren(notesWrite.get());
     const pid_t child = fork();
-    if (child == 0) startChild(slave, errorPipe[1], program.c_str(), argv, environment);
+    if (child == 0) startChild(slave.get(), errorWrite.get(), program.c_str(), argv, environment);
     const int forkError = errno;
-    close(slave);
-    close(errorPipe[1]);
+    slave.reset();
+    errorWrite.reset();
     if (child < 0) {
-        close(errorPipe[0]);
-        close(master);
+        terminal_signals::watchChildren(-1);
         return childOutcomeOf(forkError);
     }
-    terminal_signals::setChild(child, master);
+    terminal_signals::setChild(child, master.get());
 
     int execError = 0;
     ssize_t got;
-    while ((got = read(errorPipe[0], &execError, sizeof execError)) < 0 && errno == EINTR) {}
-    close(errorPipe[0]);
+    while ((got = read(errorRead.get(), &execError, sizeof execError)) < 0 && errno == EINTR) {}
     if (got == static_cast<ssize_t>(sizeof execError)) {
         terminal_signals::setChild(0, -1);
-        close(master);
+        terminal_signals::watchChildren(-1);
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
         return childOutcomeOf(execError);
     }
 
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    std::string chunk(readChunk, '\0');
-    bool outputOpen = true;  // until every holder of the child's terminal has closed it
-    bool ended = false;
-    while (!ended) {
-        pollfd fds[3] = {{outputOpen ? master : -1, POLLIN, 0},
-                         {owner.keyInput(), POLLIN, 0},
-                         {owner.wakeInput(), POLLIN, 0}};
-        const int ready = poll(fds, 3, childCheckMs);
-        if (ready < 0 && errno != EINTR) break;
-        bool drew = false;
-        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-            const ssize_t n = read(master, chunk.data(), chunk.size());
-            if (n > 0) {
-                emulator.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
-                drew = true;
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                outputOpen = false;  // EIO: the child and all it started closed their terminal
-            }
-        }
-        if (const std::string answers = emulator.takeAnswers(); !answers.empty()) {
-            writeSome(master, answers);
-        }
-        if (ready > 0 && fds[1].fd >= 0 && (fds[1].revents & POLLIN)) {
-            const ssize_t n = read(fds[1].fd, chunk.data(), chunk.size());
-            if (n > 0)
-                writeSome(master, std::string_view(chunk.data(), static_cast<std::size_t>(n)));
-        }
-        if (ready > 0 && fds[2].fd >= 0 && fds[2].revents != 0) owner.takeWake();
-        int status = 0;
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child || (done < 0 && errno == ECHILD)) {
-            ended = true;
-            // What it wrote last is still to be read.
-            for (;;) {
-                const ssize_t n = read(master, chunk.data(), chunk.size());
-                if (n <= 0) break;
-                emulator.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
-                drew = true;
-            }
-        }
-        if (drew) {
-            screen.show(emulator.picture());
-            owner.sendFrames();
-        }
-    }
+    fcntl(master.get(), F_SETFL, fcntl(master.get(), F_GETFL) | O_NONBLOCK);
+    const Ending ending =
+        waitForChild(owner, child, master.get(), notesRead.get(), emulator, screen);
+    terminal_signals::watchChildren(-1);
+
+    // Ended, stopped or cut off from its keys, the child is hung up with its terminal, and so
+    // is what it left behind in its process group, which gets SIGKILL after a grace. No ending
+    // signal comes in between: the handlers would hang it up once more.
+    sigset_t all, previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
     terminal_signals::setChild(0, -1);
-    // Whatever the child left behind on its terminal is hung up with it.
-    close(master);
-    kill(-child, SIGHUP);
-    if (!ended) terminal_signals::hangUpAndReap(child, -1);
-    return ChildOutcome::Ran;
+    terminal_signals::hangUpAndReap(child, master.release());
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return ending == Ending::KeysEnded ? ChildOutcome::InputEnded : ChildOutcome::Ran;
 }
 
 }  // namespace kestrova

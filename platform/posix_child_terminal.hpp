@@ -1,8 +1,8 @@
 // A child program on a pseudo-terminal of the program's own, 80x25: keys typed go to it as they
-// come, what it writes is interpreted by a terminal emulator (libvterm) into cells of the
-// program's screen, and the program presents them as its own frames. The real terminal stays
-// in the program's mode throughout; when the program ends while the child runs, the child is
-// hung up and reaped first.
+// come, what it writes is interpreted by a terminal emulator (libvterm, through
+// ChildOutputFilter) into cells of the program's screen, and the program presents them as its
+// own frames. The real terminal stays in the program's mode throughout; when the program ends
+// while the child runs, the child is hung up and reaped first.
 #pragma once
 
 #include <termios.h>
@@ -46,15 +46,20 @@ public:
 ChildOutcome childOutcomeOf(int hostError);
 
 // Runs the program with argv (argv[0] the program, a null pointer at the end) and environment
-// on a new pseudo-terminal and waits for it, drawing on `screen`. NotStarted when the program
-// cannot be run, NoMemory when the system had no room to start it.
+// on a new pseudo-terminal and waits for it, drawing on `screen`; the frames presented before
+// are sent first. The wait ends when the child ends or stops itself, or when the keys end
+// (InputEnded; also at once, without a child, when they have ended before). The child and its
+// process group are then hung up; what is left of the group gets SIGKILL after a grace, while
+// the program goes on. NotStarted when the program cannot be run, NoMemory when the system had
+// no room to start it.
 ChildOutcome runOnPseudoTerminal(ChildTerminalOwner& owner, const std::string& program,
                                  char* const argv[], char* const environment[],
                                  ChildScreen& screen);
 
 // The emulator's picture turned into the program's cells: exposed for tests. Feeds bytes as a
-// child would write them into an 80x25 emulator that starts from `start` and returns the cells
-// and cursor it then shows; `answers` gets what the emulator would send back to the child.
+// child would write them, one read each, through the filter into an 80x25 emulator that
+// starts from `start` and returns the cells and cursor it then shows; `answers` gets what the
+// emulator would send back to the child.
 CellGrid emulateChildOutput(const CellGrid& start, const std::vector<std::string>& writes,
                             bool utf8, std::string* answers = nullptr);
 

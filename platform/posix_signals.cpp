@@ -69,6 +69,9 @@ int gWakeFd = -1;
 volatile sig_atomic_t gRaw = 0;
 volatile sig_atomic_t gChildPid = 0;
 volatile sig_atomic_t gChildMasterFd = -1;
+volatile sig_atomic_t gChildNoteFd = -1;
+struct sigaction gUnwatched {};
+bool gWatching = false;
 
 struct Installed {
     int number = 0;
@@ -106,6 +109,59 @@ void writeWhole(int fd, const char* bytes, std::size_t length) {
 void sleepMs(long ms) {
     timespec wait{0, ms * 1000000L};
     while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {}
+}
+
+extern "C" void onChildChange(int) {
+    const int savedErrno = errno;
+    const int fd = static_cast<int>(gChildNoteFd);
+    if (fd >= 0) {
+        const char what = 'c';
+        const ssize_t written = write(fd, &what, 1);  // a full pipe already wakes
+        static_cast<void>(written);
+    }
+    errno = savedErrno;
+}
+
+long long monotonicMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The process that kills what is left of a hung-up group after the grace, unless the group
+// has gone by then. A grandchild of ours, so that nobody needs to reap it but init: it runs
+// on after the program has ended or replaced itself. With every signal blocked (the program's
+// handlers would give its terminal back) and no file open, it only waits and kills.
+[[noreturn]] void reapGroup(pid_t group) {
+    close_range(0, ~0U, 0);
+    const long long deadline = monotonicMs() + hangUpGraceMs;
+    while (monotonicMs() < deadline) {
+        if (kill(-group, 0) != 0 && errno == ESRCH) _exit(0);
+        sleepMs(10);
+    }
+    kill(-group, SIGKILL);
+    _exit(0);
+}
+
+void killAfterGrace(pid_t group) {
+    sigset_t all, previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    // _Fork, not fork: this runs in the signal handlers too.
+    const pid_t middle = _Fork();
+    if (middle == 0) {
+        const pid_t reaper = _Fork();
+        if (reaper == 0) reapGroup(group);
+        if (reaper < 0) kill(-group, SIGKILL);  // no process for the grace: no grace
+        _exit(0);
+    }
+    if (middle < 0) {
+        kill(-group, SIGKILL);
+    } else {
+        int status = 0;
+        while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {}
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void hangUpRunningChild() {
@@ -246,22 +302,46 @@ void setChild(pid_t pid, int masterFd) {
     gChildPid = pid;
 }
 
-void hangUpAndReap(pid_t pid, int masterFd) {
+void watchChildren(int noteFd) {
+    if (noteFd >= 0) {
+        gChildNoteFd = noteFd;
+        struct sigaction watch {};
+        watch.sa_handler = onChildChange;
+        sigemptyset(&watch.sa_mask);
+        watch.sa_flags = SA_RESTART;  // and no SA_NOCLDSTOP: a stop is a change too
+        gWatching = sigaction(SIGCHLD, &watch, &gUnwatched) == 0;
+        return;
+    }
+    if (gWatching) sigaction(SIGCHLD, &gUnwatched, nullptr);
+    gWatching = false;
+    gChildNoteFd = -1;
+}
+
+bool hangUpAndReap(pid_t pid, int masterFd) {
     if (masterFd >= 0) close(masterFd);
-    if (pid <= 0) return;
+    if (pid <= 0) return true;
     kill(-pid, SIGHUP);
-    kill(-pid, SIGCONT);
-    constexpr long stepMs = 10;
-    for (long waited = 0; waited < hangUpGraceMs; waited += stepMs) {
+    kill(-pid, SIGCONT);  // a stopped process takes the hang-up once it goes on
+    bool reaped = false;
+    for (long waited = 0;; ++waited) {
         int status = 0;
         const pid_t ended = waitpid(pid, &status, WNOHANG);
-        if (ended == pid || (ended < 0 && errno != EINTR)) return;
-        sleepMs(stepMs);
+        if (ended == pid || (ended < 0 && errno == ECHILD)) {
+            reaped = true;
+            break;
+        }
+        if (waited >= childGraceMs) break;
+        sleepMs(1);
     }
-    kill(-pid, SIGKILL);
-    kill(pid, SIGKILL);
+    // Processes it left behind in its group (a process that left the group on purpose is its
+    // own business), or the child itself where it ignores the hang-up.
+    if (kill(-pid, 0) == 0) killAfterGrace(pid);
+    return reaped;
+}
+
+void reapEnded() {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    while (waitpid(-1, &status, WNOHANG) > 0) {}
 }
 
 }  // namespace kestrova::terminal_signals

@@ -42,12 +42,24 @@ void setRaw(bool raw);
 bool isRaw();
 
 // A child running on the program's pseudo-terminal, in a session of its own: an ending signal
-// hangs it up (master closed, SIGHUP to its process group) and reaps it before the terminal is
-// given back. pid 0 when there is none.
+// hangs it up (hangUpAndReap) before the terminal is given back. pid 0 when there is none.
 void setChild(pid_t pid, int masterFd);
-// Hangs up and reaps the child: closes masterFd, sends SIGHUP and SIGCONT to its process group,
-// waits up to hangUpGraceMs for it to end, then kills it. Async-signal-safe.
-void hangUpAndReap(pid_t pid, int masterFd);
+
+// While the program waits for a child: a byte on noteFd at every change of a child's state,
+// its stops included (SIGCHLD), so that the wait needs no timer. -1 puts back the handling
+// there was before.
+void watchChildren(int noteFd);
+
+// Ends the child and what it started in its process group: closes masterFd, sends SIGHUP and
+// SIGCONT to the group and reaps the child once it has ended, waiting up to childGraceMs for
+// that. Whatever is left in the group then gets SIGKILL hangUpGraceMs after the hang-up, from a
+// process of its own, so that the program goes on (or ends) meanwhile; a child not reaped yet
+// is reaped by reapEnded(). Returns whether the child was reaped. Async-signal-safe.
+bool hangUpAndReap(pid_t pid, int masterFd);
+inline constexpr int childGraceMs = 50;
 inline constexpr int hangUpGraceMs = 1000;
+
+// Reaps the children that have ended, without waiting.
+void reapEnded();
 
 }  // namespace kestrova::terminal_signals

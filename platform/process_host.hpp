@@ -16,6 +16,7 @@ enum class ChildOutcome {
     Ran,         // started and waited for; its status is not looked at
     NotStarted,  // missing, not executable, or refused
     NoMemory,    // the system had no memory to start it
+    InputEnded,  // the keys ended (the terminal hung up): the child, if started, is ended
 };
 
 // The program's screen as a child program run for it sees it.

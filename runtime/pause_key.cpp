@@ -67,6 +67,8 @@ void PauseKey::waitKey() {
     const ChildOutcome outcome = runtime_.host().runChild(*interpreter, arguments, childScreen);
     for (const ChildFailure& f : childFailures)
         if (outcome == f.outcome) raiseError(f.error);
+    // InputEnded: the keys have ended, and the wait with them, as the program's own wait ends at
+    // the end of its input; the program meets the end at its next prompt.
 
     // Go on from where the interpreter left the cursor; row 25 lies outside the scroll area,
     // so a line end brings it back to row 24.

@@ -1,6 +1,8 @@
-// The key wait's child on a pseudo-terminal: the emulator's picture in the program's cells, and
-// a real child run with keys passed to it; and the size notice's wording at every window size.
+// The key wait's child on a pseudo-terminal: the emulator's picture in the program's cells, what
+// a child writes that must not crash it, a real child run with keys passed to it, the ways its
+// wait ends and what it leaves behind; and the size notice's wording at every window size.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,9 +10,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix_child_terminal.hpp"
+#include "platform/posix_signals.hpp"
 #include "terminal/size_notice.hpp"
 
 extern char** environ;
@@ -91,6 +95,66 @@ TEST(ChildTerminal, TheEmulatorsPictureInTheProgramsCells) {
     EXPECT_EQ(answers, "\x1b[5;7R");
 }
 
+// What a child writes cannot crash the emulator, and the stream goes on right after it: each
+// case ends with text whose cell shows where the emulator stands.
+TEST(ChildTerminal, NothingTheChildWritesCrashesTheEmulator) {
+    const CellGrid start = startPicture();  // the cursor at row 5, column 7
+    const auto repeated = [](const std::string& part, int times) {
+        std::string all;
+        for (int i = 0; i < times; ++i) all += part;
+        return all;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> writes;
+        Position cell;
+        Cell expected;
+    };
+    const Case cases[] = {
+        {"17 empty parameters", {"\x1b[" + repeated(";", 16) + "mok"}, {5, 7}, {'o', 0x07}},
+        {"1,000 parameters: the first 16 count",
+         {"\x1b[" + repeated("1;", 999) + "31mok"},
+         {5, 7},
+         {'o', 0x0F}},
+        {"a private mode with 41 parameters",
+         {"\x1b[?1" + repeated(";1", 40) + "hok"},
+         {5, 7},
+         {'o', 0x07}},
+        {"a cursor move with 42 parameters",
+         {"\x1b[3;4" + repeated(";1", 40) + "Hok"},
+         {3, 4},
+         {'o', 0x07}},
+        {"parameters cut between reads",
+         {"\x1b[3;", "4" + repeated(";", 30), "Hok"},
+         {3, 4},
+         {'o', 0x07}},
+        {"a status request", {"\x1bP$qz\x1b\\ok"}, {5, 7}, {'o', 0x07}},
+        {"a status request that cuts off a sequence",
+         {"\x1b[1;\x1bP$qm\x1b\\" + repeated(";", 20) + "ok"},
+         {5, 7},
+         {';', 0x07}},
+        {"an application string is not shown", {"\x1b_hidden\x1b\\ok"}, {5, 7}, {'o', 0x07}},
+        {"a C1 control written as a character", {"\xc2\x9bx"}, {5, 7}, {'x', 0x07}},
+        {"a wide character repeated into the last column",
+         {"\x1b[5;78H\xe4\xb8\x80\x1b[9b\rok"},
+         {5, 1},
+         {'o', 0x07}},
+        {"a mark of no width repeated", {"x\x1b[C\xcc\x81\x1b[9b\rok"}, {5, 1}, {'o', 0x07}},
+        {"line drawing after other text", {"\x1b(0\xe2\x95\x97qk\x1b(B"}, {5, 9}, {0xBF, 0x07}},
+        {"a long read with a character across the emulator's writes",
+         {"\x1b[H" + repeated("x", 4092) + "\xe2\x95\x97"},
+         {25, 13},
+         {0xBB, 0x07}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string answers;
+        const CellGrid shown = emulateChildOutput(start, c.writes, true, &answers);
+        EXPECT_EQ(shown.at(c.cell.row, c.cell.column), c.expected);
+        EXPECT_EQ(answers, "");
+    }
+}
+
 // A terminal owner over pipes: keys come from a pipe the test writes, nothing wakes.
 struct PipeOwner : ChildTerminalOwner {
     PipeOwner() {
@@ -100,7 +164,11 @@ struct PipeOwner : ChildTerminalOwner {
     }
     ~PipeOwner() override {
         close(keys[0]);
-        close(keys[1]);
+        endKeys();
+    }
+    void endKeys() {
+        if (keys[1] >= 0) close(keys[1]);
+        keys[1] = -1;
     }
     bool lendsPseudoTerminal() const override { return true; }
     const termios& settingsAtStart() const override { return settings; }
@@ -111,9 +179,16 @@ struct PipeOwner : ChildTerminalOwner {
     void suspend() override {}
     void resume() override {}
     std::optional<Position> cursorPosition() override { return std::nullopt; }
+    // What was presented is sent: a file the child can look for.
+    void sendFrames() override {
+        ++sends;
+        if (!sentMarker.empty()) std::ofstream(sentMarker).put('x');
+    }
 
     int keys[2] = {-1, -1};
     termios settings{};
+    int sends = 0;
+    std::string sentMarker;
 };
 
 struct RecordingScreen : ChildScreen {
@@ -156,31 +231,138 @@ TEST(ChildTerminal, AChildRunsOnItsOwnTerminalAndDrawsIntoThePicture) {
     EXPECT_EQ(screen.grid.cursor, (Position{10, 10}));
 }
 
-// A child that leaves a process behind on its terminal returns anyway; the process left behind
-// is hung up. A program that cannot be run is not started.
-TEST(ChildTerminal, LeftoversAreHungUpAndMissingProgramsNotStarted) {
+// A file of the test's own, removed at the end.
+struct TempPath {
+    TempPath() {
+        char name[] = "/tmp/kestrova-child-XXXXXX";
+        const int fd = mkstemp(name);
+        EXPECT_GE(fd, 0);
+        close(fd);
+        unlink(name);
+        path = name;
+    }
+    ~TempPath() { unlink(path.c_str()); }
+    bool exists() const { return access(path.c_str(), F_OK) == 0; }
+    int number() const {
+        std::ifstream in(path);
+        int value = 0;
+        in >> value;
+        return value;
+    }
+    std::string path;
+};
+
+// Running, stopped or asleep; not a zombie, and not gone.
+bool alive(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string number, name, state;
+    return bool(stat >> number >> name >> state) && state != "Z";
+}
+
+// Waits for a process to go, far longer than any grace it is given.
+bool goneSoon(int pid) {
+    for (int i = 0; i < 1000 && alive(pid); ++i) usleep(10000);
+    return !alive(pid);
+}
+
+// The program's frames go out before the child starts, whether it draws anything or not: the
+// child finds them sent as it starts.
+TEST(ChildTerminal, TheFramesGoOutBeforeTheChildStarts) {
     PipeOwner owner;
     RecordingScreen screen;
-    char marker[] = "/tmp/kestrova-leftover-XXXXXX";
-    const int fd = mkstemp(marker);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    EXPECT_EQ(runShell(owner, screen, std::string("sleep 30 & echo $! > ") + marker),
+    TempPath sent;
+    owner.sentMarker = sent.path;
+    EXPECT_EQ(runShell(owner, screen, "test -e " + sent.path + " && printf sent"),
               ChildOutcome::Ran);
-    std::ifstream pidFile(marker);
-    int leftover = 0;
-    pidFile >> leftover;
-    unlink(marker);
-    ASSERT_GT(leftover, 0);
-    // Gone, or a zombie waiting for init.
-    const auto alive = [&] {
-        std::ifstream stat("/proc/" + std::to_string(leftover) + "/stat");
-        std::string pid, name, state;
-        return bool(stat >> pid >> name >> state) && state != "Z";
-    };
-    for (int i = 0; i < 200 && alive(); ++i) usleep(10000);
-    EXPECT_FALSE(alive()) << "the process left behind was not hung up";
+    EXPECT_NE(rowText(screen.grid, 1).find("sent"), std::string::npos);
+}
 
+// A child that stops itself, and one whose keys end while it waits, is ended: hung up and
+// reaped, and the wait is over (keys ended: InputEnded). Keys that ended before the wait start
+// no child at all.
+TEST(ChildTerminal, TheWaitEndsWhenTheChildStopsOrTheKeysEnd) {
+    struct Case {
+        const char* what;
+        bool keysEnd;        // once the child waits for a key
+        std::string script;  // after it writes its pid
+        ChildOutcome outcome;
+    };
+    const Case cases[] = {
+        {"a child that stops itself", false, "kill -STOP $$; printf never", ChildOutcome::Ran},
+        {"the keys end while it waits", true, "read a; printf never", ChildOutcome::InputEnded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PipeOwner owner;
+        RecordingScreen screen;
+        TempPath pid;
+        std::thread hangUp;
+        if (c.keysEnd) {
+            hangUp = std::thread([&] {
+                while (pid.number() == 0) usleep(1000);
+                usleep(50000);  // into its read
+                owner.endKeys();
+            });
+        }
+        EXPECT_EQ(runShell(owner, screen, "echo $$ > " + pid.path + "; " + c.script), c.outcome);
+        if (hangUp.joinable()) hangUp.join();
+        ASSERT_GT(pid.number(), 0);
+        EXPECT_FALSE(alive(pid.number())) << "the child was not reaped";
+        for (int row = 1; row <= screenRows; ++row)
+            EXPECT_EQ(rowText(screen.grid, row).find("never"), std::string::npos);
+    }
+
+    PipeOwner owner;
+    RecordingScreen screen;
+    owner.endKeys();
+    TempPath started;
+    EXPECT_EQ(runShell(owner, screen, "echo > " + started.path), ChildOutcome::InputEnded);
+    EXPECT_FALSE(started.exists()) << "a child was started without keys";
+}
+
+// What a child leaves behind in its process group is hung up with it, and what ignores the
+// hang-up is killed after a grace, while the program goes on: the wait has returned while it
+// still runs. A process that left the group on purpose is left alone. A program that cannot be
+// run is not started.
+TEST(ChildTerminal, LeftoversAreEndedAndMissingProgramsNotStarted) {
+    struct Case {
+        const char* what;
+        const char* start;  // the process left behind, in the background
+        bool ignoresHangUp;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"a background process", "sleep 30", false, true},
+        {"one under nohup", "nohup sleep 30 >/dev/null 2>&1", true, true},
+        {"one that ignores the hang-up", "(trap '' HUP; exec sleep 30)", true, true},
+        {"one in a session of its own", "setsid sleep 30", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PipeOwner owner;
+        RecordingScreen screen;
+        TempPath pid;
+        // The child ends once the process it leaves has become sleep, its hang-up handling set.
+        EXPECT_EQ(runShell(owner, screen,
+                           std::string(c.start) + " & p=$!; echo $p > " + pid.path +
+                               "; while [ \"$(cat /proc/$p/comm)\" != sleep ]; do :; done"),
+                  ChildOutcome::Ran);
+        const int leftover = pid.number();
+        ASSERT_GT(leftover, 0);
+        if (c.ignoresHangUp) {
+            EXPECT_TRUE(alive(leftover)) << "the wait waited for the grace";
+        }
+        if (c.ended) {
+            EXPECT_TRUE(goneSoon(leftover)) << "the process left behind was not ended";
+        } else {
+            usleep((terminal_signals::hangUpGraceMs + 200) * 1000);
+            EXPECT_TRUE(alive(leftover)) << "a process of its own session was ended";
+            kill(leftover, SIGKILL);
+        }
+    }
+
+    PipeOwner owner;
+    RecordingScreen screen;
     std::string program = "/nonexistent/COMMAND.COM";
     char* argv[] = {program.data(), nullptr};
     EXPECT_EQ(runOnPseudoTerminal(owner, program, argv, environ, screen), ChildOutcome::NotStarted);
