@@ -16,8 +16,8 @@ enum class FirstPagePrompt { PromptLine, BlankLine, None };
 enum class FirstPageSetup { FullSetup, ClearOnly };
 enum class LoadPoint { AfterFrame, AfterBanner };
 // The data files of a listing, in the order they are opened and their channels are listed.
-// A role is also the field of a record its file fills: the tables fileOfRole and fieldOfRole
-// below are the one mapping from a role to its file and to its field.
+// A role is also the field of a record its file fills: roleRows below is the one mapping from a
+// role to its name, its file and its field.
 enum class FileRole { Name, Address, Phone, Note };
 inline constexpr std::size_t fileRoleCount = 4;
 inline constexpr std::array<FileRole, fileRoleCount> fileRoles{FileRole::Name, FileRole::Address,
@@ -153,23 +153,41 @@ struct ListingRecord {
     std::string note;
 };
 
-// The data file of each role in a listing, and the field of a record that file fills, indexed
-// by roleIndex.
-inline constexpr std::array<std::string_view ListingDef::*, fileRoleCount> fileOfRole{
-    &ListingDef::nameFile, &ListingDef::addressFile, &ListingDef::phoneFile, &ListingDef::noteFile};
-inline constexpr std::array<std::string ListingRecord::*, fileRoleCount> fieldOfRole{
-    &ListingRecord::name, &ListingRecord::address, &ListingRecord::phone, &ListingRecord::note};
+// What each role is, indexed by roleIndex: its name (the word the data checker's messages use
+// and the key of the field in the launcher's output), the member of a listing that names its
+// data file, and the field of a record that file fills.
+struct RoleRow {
+    FileRole role;
+    std::string_view name;
+    std::string_view ListingDef::*file;
+    std::string ListingRecord::*field;
+};
+inline constexpr std::array<RoleRow, fileRoleCount> roleRows{{
+    {FileRole::Name, "name", &ListingDef::nameFile, &ListingRecord::name},
+    {FileRole::Address, "address", &ListingDef::addressFile, &ListingRecord::address},
+    {FileRole::Phone, "phone", &ListingDef::phoneFile, &ListingRecord::phone},
+    {FileRole::Note, "note", &ListingDef::noteFile, &ListingRecord::note},
+}};
+
+constexpr bool roleRowsInRoleOrder() {
+    for (std::size_t i = 0; i < fileRoleCount; ++i)
+        if (roleIndex(roleRows[i].role) != i || fileRoles[i] != roleRows[i].role) return false;
+    return true;
+}
+static_assert(roleRowsInRoleOrder());
+
+constexpr std::string_view roleName(FileRole role) { return roleRows[roleIndex(role)].name; }
 
 constexpr std::string_view ListingDef::file(FileRole role) const {
-    return this->*fileOfRole[roleIndex(role)];
+    return this->*roleRows[roleIndex(role)].file;
 }
 
 // The text of one field of a record.
 inline const std::string& fieldText(const ListingRecord& record, FileRole role) {
-    return record.*fieldOfRole[roleIndex(role)];
+    return record.*roleRows[roleIndex(role)].field;
 }
 inline std::string& fieldText(ListingRecord& record, FileRole role) {
-    return record.*fieldOfRole[roleIndex(role)];
+    return record.*roleRows[roleIndex(role)].field;
 }
 
 // Whether a row keeps every rule of a listing. Used in a static_assert beside each row, so a
