@@ -13,6 +13,7 @@
 #include "listings/theater_transport.hpp"
 #include "museum/all_listings.hpp"
 #include "museum/museum_listing.hpp"
+#include "terminal/ascii.hpp"
 
 namespace kestrova {
 
@@ -61,7 +62,7 @@ namespace listing_names_detail {
 constexpr bool typedAsShown(std::string_view name) {
     if (name.empty()) return false;
     for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || c == '-')) return false;
+        if (!ascii::isLower(c) && c != '-') return false;
     return true;
 }
 
