@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "listings/plural.hpp"
+
 namespace kestrova {
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "listings/plural.hpp"
 #include "terminal/cell_grid.hpp"
 
 namespace kestrova {

@@ -7,6 +7,7 @@
 #include "listings/byte_scanner.hpp"
 #include "listings/field_map.hpp"
 #include "listings/layout_checker.hpp"
+#include "listings/plural.hpp"
 #include "runtime/run_time_error.hpp"
 
 namespace kestrova {

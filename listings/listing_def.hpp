@@ -190,6 +190,17 @@ inline std::string& fieldText(ListingRecord& record, FileRole role) {
     return record.*roleRows[roleIndex(role)].field;
 }
 
+// The title words of a listing's banner, as the data checker and the launcher name the listing:
+// the banner without its stars and blanks ("HOTELS").
+constexpr std::string_view listingTitle(const ListingDef& def) {
+    std::string_view title = def.banner;
+    const std::size_t first = title.find_first_not_of("* ");
+    if (first == std::string_view::npos) return title;
+    title.remove_prefix(first);
+    title.remove_suffix(title.size() - 1 - title.find_last_not_of("* "));
+    return title;
+}
+
 // Whether a row keeps every rule of a listing. Used in a static_assert beside each row, so a
 // broken row does not compile; the failing call names the rule.
 constexpr bool validRow(const ListingDef& def) {

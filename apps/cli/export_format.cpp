@@ -7,8 +7,6 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "listings/check_report.hpp"
-
 namespace kestrova {
 namespace {
 
