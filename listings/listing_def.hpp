@@ -273,8 +273,16 @@ constexpr bool channelsUsedOnce(std::span<const ListingDef* const> rows, int low
     return true;
 }
 
-// The channels of the whole system, over both programs.
+// The highest channel any of the rows uses; 0 for no rows.
+constexpr int highestChannelOf(std::span<const ListingDef* const> rows) {
+    int highest = 0;
+    for (const ListingDef* row : rows)
+        for (int channel : row->channels) highest = channel > highest ? channel : highest;
+    return highest;
+}
+
+// The first channel of the whole system; the last is the highest the rows of both programs use
+// (highestChannel, beside the list of every row).
 inline constexpr int lowestChannel = 1;
-inline constexpr int highestChannel = 51;
 
 }  // namespace kestrova
