@@ -1,21 +1,19 @@
 // runMainMenu, the title screen and the main menu's item table: one table of fourteen items,
-// one procedure that runs an item's action. Never catches a run-time error.
+// whose actions the menus' one dispatch (runChosenEntry) starts. Never catches a run-time error.
 #include "shell/main_menu.hpp"
 
 #include <array>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <variant>
 
 #include "kestrova_version.hpp"
 #include "listings/catalogue.hpp"
-#include "listings/run_listing.hpp"
-#include "runtime/program_end.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/exit_menu.hpp"
 #include "shell/fixed_text.hpp"
-#include "shell/sub_menu.hpp"
+#include "shell/menu_action.hpp"
+#include "shell/theater_transport_menus.hpp"
 
 namespace kestrova {
 namespace {
@@ -51,27 +49,18 @@ constexpr std::array<TitleStep, 10> titleScreen{{
 // Whether every text of the steps lies inside its row, so that none is moved by the fit rule.
 constexpr bool titleStepsFit(std::span<const TitleStep> steps) {
     for (const TitleStep& step : steps)
-        if (step.row != 0 && step.column + static_cast<int>(step.text.size()) - 1 > 80)
+        if (step.row != 0 && step.column + static_cast<int>(step.text.size()) - 1 > screenColumns)
             return false;
     return true;
 }
 static_assert(titleStepsFit(titleScreen));
 
-// A program file the item hands over to, by runProgram.
-struct ProgramFile {
-    std::string_view name;
-};
-
-// What an item runs: a listing, a sub-menu, the hand-off to the other program, or a procedure
-// of its own.
-using ItemAction =
-    std::variant<const ListingDef*, const SubMenuDef*, ProgramFile, void (*)(Runtime&)>;
-
+// One item: its number, the row of its label in the box, the label, and what it starts.
 struct MainMenuItem {
     int number = 0;
     int row = 0;
     std::string_view label = {};  // 21 characters at the box column
-    ItemAction action = {};
+    MenuAction action = {};
 };
 
 constexpr int boxColumn = 32;
@@ -84,7 +73,7 @@ constexpr int bottomLineRow = 20;
 constexpr int promptRow = 21;
 constexpr std::string_view promptText = "  Make Selection   ";
 
-constexpr std::array<MainMenuItem, 14> mainMenuItems{{
+constexpr auto mainMenuItems = std::to_array<MainMenuItem>({
     {1, 6, "  1 - THEATERS       ", &theaterMenu},
     {2, 7, "  2 - RESTAURANTS    ", &restaurantListing},
     {3, 8, "  3 - MUSEUMS        ", ProgramFile{"velb.exe"}},
@@ -99,7 +88,7 @@ constexpr std::array<MainMenuItem, 14> mainMenuItems{{
     {12, 17, " 12 - LANDMARKS      ", &landmarkListing},
     {13, 18, " 13 - ZOOS/AQUARIUMS ", &zooListing},
     {14, 19, " 14 - QUIT (EXIT)    ", &runExitMenu},
-}};
+});
 
 // Items numbered 1 to 14 in order, on consecutive rows below the heading and the blank line,
 // each label as wide as the box.
@@ -131,25 +120,6 @@ void drawMenuBox(TextScreen& screen) {
     printLineAt(screen, bottomLineRow, boxColumn, boxBlankLine);
 }
 
-// The first item whose number the choice equals exactly, compared in item order; or none.
-const MainMenuItem* chosenItem(float choice) {
-    for (const MainMenuItem& item : mainMenuItems)
-        if (choice == static_cast<float>(item.number)) return &item;
-    return nullptr;
-}
-
-// Runs an item's action.
-void runItem(Runtime& runtime, const ItemAction& action) {
-    struct Run {
-        Runtime& runtime;
-        void operator()(const ListingDef* listing) const { runListing(runtime, *listing); }
-        void operator()(const SubMenuDef* subMenu) const { runSubMenu(runtime, *subMenu); }
-        void operator()(ProgramFile program) const { runProgram(runtime, program.name); }
-        void operator()(void (*procedure)(Runtime&)) const { procedure(runtime); }
-    };
-    std::visit(Run{runtime}, action);
-}
-
 }  // namespace
 
 void runMainMenu(Runtime& runtime) {
@@ -162,8 +132,7 @@ void runMainMenu(Runtime& runtime) {
         drawMenuBox(screen);
         screen.locate(promptRow, boxColumn);
         const float choice = runtime.prompt.promptNumber(promptText);
-        if (const MainMenuItem* item = chosenItem(choice)) runItem(runtime, item->action);
-        else screen.setColor(7, 0);
+        if (!runChosenEntry(runtime, mainMenuItems, choice)) screen.setColor(7, 0);
     }
 }
 

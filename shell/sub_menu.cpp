@@ -7,22 +7,6 @@
 namespace kestrova {
 namespace {
 
-// The choice whose number the value equals exactly, or none.
-const SubMenuChoice* chosen(const SubMenuDef& def, float value) {
-    for (const SubMenuChoice& choice : def.choices)
-        if (value == static_cast<float>(choice.number)) return &choice;
-    return nullptr;
-}
-
-void runChoice(Runtime& runtime, const SubMenuChoice& choice) {
-    struct Run {
-        Runtime& runtime;
-        void operator()(const ListingDef* listing) const { runListing(runtime, *listing); }
-        void operator()(void (*procedure)(Runtime&)) const { procedure(runtime); }
-    };
-    std::visit(Run{runtime}, choice.action);
-}
-
 // The box, the hint and the prompt, and the number typed there.
 float ask(Runtime& runtime, const SubMenuDef& def) {
     TextScreen& screen = runtime.screen;
@@ -57,10 +41,7 @@ void runSubMenu(Runtime& runtime, const SubMenuDef& def) {
     for (;;) {
         const float value = ask(runtime, def);
         if (value == static_cast<float>(def.leaveNumber)) break;
-        if (const SubMenuChoice* choice = chosen(def, value)) {
-            runChoice(runtime, *choice);
-            break;
-        }
+        if (runChosenEntry(runtime, def.choices, value)) break;
     }
     leave(runtime.screen, def.leaving);
 }

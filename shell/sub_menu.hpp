@@ -1,26 +1,18 @@
-// SubMenuDef and runSubMenu: every menu drawn as a box over the main menu (the theatre and
-// transport menus, the exit box), one procedure applied to constant rows. Holds no state between
-// calls and never catches a run-time error.
+// SubMenuDef and runSubMenu: every menu drawn as a box over the main menu, one procedure
+// applied to constant rows (the theatre and transport menus in theater_transport_menus.hpp, the
+// exit box in exit_menu.cpp). Holds no state between calls and never catches a run-time error.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <variant>
 
-#include "listings/listing_def.hpp"
-#include "listings/run_listing.hpp"
-#include "listings/theater_transport.hpp"
 #include "shell/fixed_text.hpp"
+#include "shell/menu_action.hpp"
 
 namespace kestrova {
 
 class Runtime;
-
-// What a menu choice starts: a listing row, or a procedure of its own (the airports page,
-// closing the guide).
-using MenuAction = std::variant<const ListingDef*, void (*)(Runtime&)>;
 
 // One number a box menu accepts besides the one that leaves it, and what it starts.
 struct SubMenuChoice {
@@ -78,43 +70,6 @@ constexpr bool validSubMenu(const SubMenuDef& def) {
     }
     return !def.choices.empty();
 }
-
-inline constexpr std::array<std::string_view, 5> theaterBoxLines{
-    "   THEATER MENU   ", "                  ", " 1 - BROADWAY     ",
-    " 2 - OFF-BROADWAY ", "                  ",
-};
-inline constexpr std::array<SubMenuChoice, 2> theaterChoices{{
-    {1, &broadwayListing},
-    {2, &offBroadwayListing},
-}};
-inline constexpr SubMenuDef theaterMenu{
-    .boxLines = theaterBoxLines,
-    .boxTop = 13,
-    .boxColumn = 21,
-    .promptText = " Make Selection  ",
-    .choices = theaterChoices,
-};
-static_assert(validSubMenu(theaterMenu));
-static_assert(theaterBoxLines.front().size() == 18);
-
-inline constexpr std::array<std::string_view, 6> transportBoxLines{
-    " TRANSPORTATION MENU ", "                     ", " 1 - AIRPORTS        ",
-    " 2 - COMMUTER RAIL   ", " 3 - BUS SERVICES    ", "                     ",
-};
-inline constexpr std::array<SubMenuChoice, 3> transportChoices{{
-    {1, &runAirportsPage},
-    {2, &railListing},
-    {3, &busListing},
-}};
-inline constexpr SubMenuDef transportMenu{
-    .boxLines = transportBoxLines,
-    .boxTop = 14,
-    .boxColumn = 45,
-    .promptText = "   Make Selection   ",
-    .choices = transportChoices,
-};
-static_assert(validSubMenu(transportMenu));
-static_assert(transportBoxLines.front().size() == 21);
 
 // Draws the box over what the screen shows, then the hint, and reads a number: leaveNumber
 // leaves, a choice runs and then leaves, any other number draws the box again in place. Leaves
