@@ -113,8 +113,8 @@ constexpr ReadPlan eachFileInTurn(std::initializer_list<FileRole> files,
 // the record line, the prompt line on page 1, the full setup, the load after the whole first
 // page heading), so a row names only what it has and where it differs.
 struct ListingDef {
-    std::string_view banner = {};     // row 2 from column 10, colour 12, on every page
-    std::string_view subtitle = {};   // colour 10 on row 4, an empty row after it
+    std::string_view banner = {};     // row 2 from column 10, light red, on every page
+    std::string_view subtitle = {};   // light green on row 4, an empty row after it
     bool hasHeader = true;            // the column header line, an empty row after it
     std::string_view kindLabel = {};  // the header's first label, at column 1
     int addressColumn = 28;           // in a NamePhone line, the first tab stop
@@ -128,7 +128,7 @@ struct ListingDef {
     int recordCount = 0;
     ReadPlan readPlan = {};  // the read statements of the load, in the order performed
     PagePlan pagePlan = {};
-    FirstPagePrompt firstPagePrompt = FirstPagePrompt::PromptLine;  // page 1 only, colour 14
+    FirstPagePrompt firstPagePrompt = FirstPagePrompt::PromptLine;  // page 1 only, yellow
     FirstPageSetup firstPageSetup = FirstPageSetup::FullSetup;
     // AfterHeading: once the whole heading of page 1 (banner, subtitle, header) is printed;
     // AfterBanner: right after the banner line.

@@ -9,6 +9,7 @@
 
 #include "kestrova_version.hpp"
 #include "listings/catalogue.hpp"
+#include "listings/screen_colours.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/exit_menu.hpp"
 #include "shell/fixed_text.hpp"
@@ -21,8 +22,8 @@ namespace {
 // One step of the title screen: a colour change, or a text at its position (printed with a
 // line end after it) in the colours current at that moment.
 struct TitleStep {
-    std::optional<int> foreground = std::nullopt;
-    std::optional<int> background = std::nullopt;
+    std::optional<PcColour> foreground = std::nullopt;
+    std::optional<PcColour> background = std::nullopt;
     int row = 0;  // 0: a colour change alone
     int column = 0;
     std::string_view text = {};
@@ -34,15 +35,18 @@ static_assert(titleField.size() == 24);
 static_assert(titleVersionText.size() == 13);
 
 constexpr std::array<TitleStep, 10> titleScreen{{
-    {.foreground = 4, .background = 2},
-    {.foreground = 5, .row = 2, .column = 2, .text = "* * * * * * * * * * * * * *  "},
+    {.foreground = PcColour::Red, .background = PcColour::Green},
+    {.foreground = PcColour::Magenta,
+     .row = 2,
+     .column = 2,
+     .text = "* * * * * * * * * * * * * *  "},
     {.row = 2, .column = 55, .text = " * * * * * * * * * * * * *"},
-    {.foreground = 15, .row = 2, .column = 31, .text = titleField},
+    {.foreground = PcColour::BrightWhite, .row = 2, .column = 31, .text = titleField},
     {.row = 3, .column = 2, .text = "                                  "},
     {.row = 3, .column = 49, .text = "                                "},
     {.row = 3, .column = 36, .text = titleVersionText},
     {.row = 23, .column = 28, .text = creditLine},
-    {.foreground = 5, .row = 23, .column = 2, .text = "* * * * * * * * * * * * * "},
+    {.foreground = PcColour::Magenta, .row = 23, .column = 2, .text = "* * * * * * * * * * * * * "},
     {.row = 23, .column = 58, .text = " * * * * * * * * * * *"},
 }};
 
@@ -64,8 +68,8 @@ struct MainMenuItem {
 };
 
 constexpr int boxColumn = 32;
-constexpr int boxForeground = 15;
-constexpr int boxBackground = 4;
+constexpr PcColour boxForeground = PcColour::BrightWhite;
+constexpr PcColour boxBackground = PcColour::Red;
 constexpr std::string_view boxHeading = "      MAIN MENU      ";
 constexpr std::string_view boxBlankLine = "                     ";
 constexpr int headingRow = 4;
@@ -106,13 +110,14 @@ static_assert(itemsFillTheBox());
 
 void drawTitleScreen(TextScreen& screen) {
     for (const TitleStep& step : titleScreen) {
-        if (step.foreground || step.background) screen.setColor(step.foreground, step.background);
+        if (step.foreground || step.background)
+            setColours(screen, step.foreground, step.background);
         if (step.row != 0) printLineAt(screen, step.row, step.column, step.text);
     }
 }
 
 void drawMenuBox(TextScreen& screen) {
-    screen.setColor(boxForeground, boxBackground);
+    setColours(screen, boxForeground, boxBackground);
     printLineAt(screen, headingRow, boxColumn, boxHeading);
     printLineAt(screen, headingRow + 1, boxColumn, boxBlankLine);
     for (const MainMenuItem& item : mainMenuItems)
@@ -132,7 +137,8 @@ void runMainMenu(Runtime& runtime) {
         drawMenuBox(screen);
         screen.locate(promptRow, boxColumn);
         const float choice = runtime.prompt.promptNumber(promptText);
-        if (!runChosenEntry(runtime, mainMenuItems, choice)) screen.setColor(7, 0);
+        if (!runChosenEntry(runtime, mainMenuItems, choice))
+            setColours(screen, PcColour::White, PcColour::Black);
     }
 }
 

@@ -2,6 +2,7 @@
 // listing that fails ends the program from inside.
 #include "shell/sub_menu.hpp"
 
+#include "listings/screen_colours.hpp"
 #include "runtime/runtime.hpp"
 
 namespace kestrova {
@@ -10,14 +11,14 @@ namespace {
 // The box, the hint and the prompt, and the number typed there.
 float ask(Runtime& runtime, const SubMenuDef& def) {
     TextScreen& screen = runtime.screen;
-    screen.setColor(def.boxForeground, def.boxBackground);
+    setColours(screen, def.boxForeground, def.boxBackground);
     printBox(screen, def.boxLines, def.boxTop, def.boxColumn);
     if (def.hint) {
         screen.locate(def.hint->row, def.hint->column);
-        screen.setColor(def.hint->foreground);
+        setColours(screen, def.hint->foreground);
         screen.printText(def.hint->text, true);
     }
-    if (def.promptForeground) screen.setColor(*def.promptForeground);
+    if (def.promptForeground) setColours(screen, *def.promptForeground);
     screen.locate(def.promptRow(), def.boxColumn);
     return runtime.prompt.promptNumber(def.promptText);
 }
@@ -25,12 +26,12 @@ float ask(Runtime& runtime, const SubMenuDef& def) {
 void leave(TextScreen& screen, MenuLeaving leaving) {
     switch (leaving) {
     case MenuLeaving::BlackThenClear:
-        screen.setColor(0, 0, 0);
+        setAllBlack(screen);
         screen.clear();
         break;
     case MenuLeaving::ClearThenBlack:
         screen.clear();
-        screen.setColor(0, 0, 0);
+        setAllBlack(screen);
         break;
     }
 }

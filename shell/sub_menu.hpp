@@ -9,6 +9,7 @@
 
 #include "shell/fixed_text.hpp"
 #include "shell/menu_action.hpp"
+#include "terminal/pc_colour.hpp"
 
 namespace kestrova {
 
@@ -24,7 +25,7 @@ struct SubMenuChoice {
 struct MenuHint {
     int row = 0;
     int column = 0;
-    int foreground = 0;
+    PcColour foreground = PcColour::Black;
     std::string_view text = {};
 };
 
@@ -38,13 +39,14 @@ enum class MenuLeaving {
 // "0 = Main Menu" in yellow, the prompt in bright white, 0 leaving. The prompt stands on the row
 // below the last box line, at boxColumn.
 struct SubMenuDef {
-    int boxForeground = 12;
-    int boxBackground = 1;
+    PcColour boxForeground = PcColour::LightRed;
+    PcColour boxBackground = PcColour::Blue;
     std::span<const std::string_view> boxLines = {};
     int boxTop = 1;
     int boxColumn = 1;
-    std::optional<MenuHint> hint = MenuHint{22, 2, 14, "0 = Main Menu"};
-    std::optional<int> promptForeground = 15;  // none: the prompt keeps the box colours
+    std::optional<MenuHint> hint = MenuHint{22, 2, PcColour::Yellow, "0 = Main Menu"};
+    // none: the prompt keeps the box colours
+    std::optional<PcColour> promptForeground = PcColour::BrightWhite;
     std::string_view promptText = {};
     int leaveNumber = 0;  // the answer that returns at once
     std::span<const SubMenuChoice> choices = {};
@@ -73,7 +75,7 @@ constexpr bool validSubMenu(const SubMenuDef& def) {
 
 // Draws the box over what the screen shows, then the hint, and reads a number: leaveNumber
 // leaves, a choice runs and then leaves, any other number draws the box again in place. Leaves
-// the screen cleared and the colours 0, 0, 0, in the order the row's leaving names.
+// the screen cleared and all colours black, in the order the row's leaving names.
 void runSubMenu(Runtime& runtime, const SubMenuDef& def);
 
 }  // namespace kestrova
