@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string>
 
+#include "listings/plural.hpp"
+
 namespace kestrova {
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "listings/plural.hpp"
+
 namespace kestrova {
 namespace {
 
@@ -22,22 +24,9 @@ std::string locator(const DataProblem& problem, int recordCount) {
 
 }  // namespace
 
-std::string plural(std::size_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
 bool CheckReport::clean() const {
     return std::all_of(listings.begin(), listings.end(),
                        [](const ListingCheck& check) { return check.clean(); });
-}
-
-std::string_view listingTitle(const ListingDef& def) {
-    std::string_view title = def.banner;
-    const std::size_t first = title.find_first_not_of("* ");
-    if (first == std::string_view::npos) return title;
-    title.remove_prefix(first);
-    title.remove_suffix(title.size() - 1 - title.find_last_not_of("* "));
-    return title;
 }
 
 std::string formatReport(const CheckReport& report) {

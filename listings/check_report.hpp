@@ -57,12 +57,6 @@ struct CheckReport {
     bool clean() const;
 };
 
-// The title words of a listing's banner: the banner without its stars and blanks.
-std::string_view listingTitle(const ListingDef& def);
-
-// A count and its noun: "1 field", "3 fields".
-std::string plural(std::size_t n, std::string_view one, std::string_view many);
-
 // The report in words: one line per listing with its verdict, its problems indented below it,
 // and a closing count.
 std::string formatReport(const CheckReport& report);

@@ -3,20 +3,13 @@
 #include "listings/layout_checker.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "listings/plural.hpp"
 #include "terminal/cell_grid.hpp"
 
 namespace kestrova {
-namespace {
-
-constexpr std::array<std::string_view, fileRoleCount> roleWords{"name", "address", "phone", "note"};
-
-std::string_view wordOf(FileRole role) { return roleWords[roleIndex(role)]; }
-
-}  // namespace
 
 void LayoutChecker::checkField(FileRole role, int field, const std::string& text,
                                FileProblems& problems) {
@@ -33,7 +26,7 @@ void LayoutChecker::checkField(FileRole role, int field, const std::string& text
     });
     if (printed == parts_.end()) return;
     const std::string what =
-        std::string(wordOf(role)) + " of " + plural(text.size(), "character", "characters");
+        std::string(roleName(role)) + " of " + plural(text.size(), "character", "characters");
     const bool movesCursor = std::any_of(text.begin(), text.end(), [](char c) {
         return TextScreen::isControl(static_cast<std::uint8_t>(c));
     });
@@ -44,7 +37,7 @@ void LayoutChecker::checkField(FileRole role, int field, const std::string& text
             problems.add(
                 role == FileRole::Note ? ProblemKind::NoteTooLong : ProblemKind::DoesNotFit, field,
                 0,
-                std::string(wordOf(role)) +
+                std::string(roleName(role)) +
                     " holds a line end or control byte that takes it off its row");
         else if (role == FileRole::Note)
             problems.add(ProblemKind::NoteTooLong, field, 0,
@@ -63,7 +56,7 @@ void LayoutChecker::checkField(FileRole role, int field, const std::string& text
         tabs, parts_.end(), [](const PrintedPart& p) { return p.part.kind != Kind::Tab; });
     if (tabs == afterTabs) return;  // the last part of its line
     const std::string next = afterTabs != parts_.end() && afterTabs->part.kind == Kind::Field
-                                 ? std::string(wordOf(afterTabs->part.role))
+                                 ? std::string(roleName(afterTabs->part.role))
                                  : std::string("next column");
     const bool leavesRow =
         std::any_of(tabs, afterTabs, [&](const PrintedPart& p) { return p.after.row != row; });

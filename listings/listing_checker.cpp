@@ -7,6 +7,7 @@
 #include "listings/listing_checker.hpp"
 
 #include "listings/layout_checker.hpp"
+#include "listings/plural.hpp"
 #include "runtime/run_time_error.hpp"
 
 namespace kestrova {

@@ -14,10 +14,10 @@ namespace kestrova {
 enum class LineForm { NameAddressPhone, NameAddress, NamePhone };
 enum class FirstPagePrompt { PromptLine, BlankLine, None };
 enum class FirstPageSetup { FullSetup, ClearOnly };
-enum class LoadPoint { AfterFrame, AfterBanner };
+enum class LoadPoint { AfterHeading, AfterBanner };
 // The data files of a listing, in the order they are opened and their channels are listed.
-// A role is also the field of a record its file fills: the tables fileOfRole and fieldOfRole
-// below are the one mapping from a role to its file and to its field.
+// A role is also the field of a record its file fills: roleRows below is the one mapping from a
+// role to its name, its file and its field.
 enum class FileRole { Name, Address, Phone, Note };
 inline constexpr std::size_t fileRoleCount = 4;
 inline constexpr std::array<FileRole, fileRoleCount> fileRoles{FileRole::Name, FileRole::Address,
@@ -113,8 +113,8 @@ constexpr ReadPlan eachFileInTurn(std::initializer_list<FileRole> files,
 // the record line, the prompt line on page 1, the full setup, the load after the whole first
 // page heading), so a row names only what it has and where it differs.
 struct ListingDef {
-    std::string_view banner = {};     // row 2 from column 10, colour 12, on every page
-    std::string_view subtitle = {};   // colour 10 on row 4, an empty row after it
+    std::string_view banner = {};     // row 2 from column 10, light red, on every page
+    std::string_view subtitle = {};   // light green on row 4, an empty row after it
     bool hasHeader = true;            // the column header line, an empty row after it
     std::string_view kindLabel = {};  // the header's first label, at column 1
     int addressColumn = 28;           // in a NamePhone line, the first tab stop
@@ -128,11 +128,11 @@ struct ListingDef {
     int recordCount = 0;
     ReadPlan readPlan = {};  // the read statements of the load, in the order performed
     PagePlan pagePlan = {};
-    FirstPagePrompt firstPagePrompt = FirstPagePrompt::PromptLine;  // page 1 only, colour 14
+    FirstPagePrompt firstPagePrompt = FirstPagePrompt::PromptLine;  // page 1 only, yellow
     FirstPageSetup firstPageSetup = FirstPageSetup::FullSetup;
-    // AfterFrame: once the whole heading of page 1 (banner, subtitle, header) is printed;
+    // AfterHeading: once the whole heading of page 1 (banner, subtitle, header) is printed;
     // AfterBanner: right after the banner line.
-    LoadPoint loadPoint = LoadPoint::AfterFrame;
+    LoadPoint loadPoint = LoadPoint::AfterHeading;
 
     constexpr std::string_view file(FileRole role) const;
     constexpr bool hasFile(FileRole role) const { return !file(role).empty(); }
@@ -153,23 +153,52 @@ struct ListingRecord {
     std::string note;
 };
 
-// The data file of each role in a listing, and the field of a record that file fills, indexed
-// by roleIndex.
-inline constexpr std::array<std::string_view ListingDef::*, fileRoleCount> fileOfRole{
-    &ListingDef::nameFile, &ListingDef::addressFile, &ListingDef::phoneFile, &ListingDef::noteFile};
-inline constexpr std::array<std::string ListingRecord::*, fileRoleCount> fieldOfRole{
-    &ListingRecord::name, &ListingRecord::address, &ListingRecord::phone, &ListingRecord::note};
+// What each role is, indexed by roleIndex: its name (the word the data checker's messages use
+// and the key of the field in the launcher's output), the member of a listing that names its
+// data file, and the field of a record that file fills.
+struct RoleRow {
+    FileRole role;
+    std::string_view name;
+    std::string_view ListingDef::*file;
+    std::string ListingRecord::*field;
+};
+inline constexpr std::array<RoleRow, fileRoleCount> roleRows{{
+    {FileRole::Name, "name", &ListingDef::nameFile, &ListingRecord::name},
+    {FileRole::Address, "address", &ListingDef::addressFile, &ListingRecord::address},
+    {FileRole::Phone, "phone", &ListingDef::phoneFile, &ListingRecord::phone},
+    {FileRole::Note, "note", &ListingDef::noteFile, &ListingRecord::note},
+}};
+
+constexpr bool roleRowsInRoleOrder() {
+    for (std::size_t i = 0; i < fileRoleCount; ++i)
+        if (roleIndex(roleRows[i].role) != i || fileRoles[i] != roleRows[i].role) return false;
+    return true;
+}
+static_assert(roleRowsInRoleOrder());
+
+constexpr std::string_view roleName(FileRole role) { return roleRows[roleIndex(role)].name; }
 
 constexpr std::string_view ListingDef::file(FileRole role) const {
-    return this->*fileOfRole[roleIndex(role)];
+    return this->*roleRows[roleIndex(role)].file;
 }
 
 // The text of one field of a record.
 inline const std::string& fieldText(const ListingRecord& record, FileRole role) {
-    return record.*fieldOfRole[roleIndex(role)];
+    return record.*roleRows[roleIndex(role)].field;
 }
 inline std::string& fieldText(ListingRecord& record, FileRole role) {
-    return record.*fieldOfRole[roleIndex(role)];
+    return record.*roleRows[roleIndex(role)].field;
+}
+
+// The title words of a listing's banner, as the data checker and the launcher name the listing:
+// the banner without its stars and blanks ("HOTELS").
+constexpr std::string_view listingTitle(const ListingDef& def) {
+    std::string_view title = def.banner;
+    const std::size_t first = title.find_first_not_of("* ");
+    if (first == std::string_view::npos) return title;
+    title.remove_prefix(first);
+    title.remove_suffix(title.size() - 1 - title.find_last_not_of("* "));
+    return title;
 }
 
 // Whether a row keeps every rule of a listing. Used in a static_assert beside each row, so a
@@ -244,8 +273,16 @@ constexpr bool channelsUsedOnce(std::span<const ListingDef* const> rows, int low
     return true;
 }
 
-// The channels of the whole system, over both programs.
+// The highest channel any of the rows uses; 0 for no rows.
+constexpr int highestChannelOf(std::span<const ListingDef* const> rows) {
+    int highest = 0;
+    for (const ListingDef* row : rows)
+        for (int channel : row->channels) highest = channel > highest ? channel : highest;
+    return highest;
+}
+
+// The first channel of the whole system; the last is the highest the rows of both programs use
+// (highestChannel, beside the list of every row).
 inline constexpr int lowestChannel = 1;
-inline constexpr int highestChannel = 51;
 
 }  // namespace kestrova

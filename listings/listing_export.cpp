@@ -11,18 +11,15 @@
 #include "listings/load_records.hpp"
 #include "runtime/data_channel.hpp"
 #include "runtime/run_time_error.hpp"
+#include "terminal/ascii.hpp"
 #include "terminal/cp437.hpp"
 
 namespace kestrova {
 namespace {
 
 bool isWordByte(char c) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           byte >= 0x80;
+    return ascii::isLetter(c) || ascii::isDigit(c) || static_cast<std::uint8_t>(c) >= 0x80;
 }
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Whether the phrase's words start the field's words from `first` on, one for one.
 bool phraseAt(const std::vector<std::string>& field, std::size_t first,
@@ -71,7 +68,7 @@ std::vector<std::string> searchWords(std::string_view utf8) {
     std::string word;
     for (char c : utf8) {
         if (isWordByte(c)) {
-            word += lowerAscii(c);
+            word += ascii::toLower(c);
         } else if (!word.empty()) {
             words.push_back(std::move(word));
             word.clear();

@@ -11,6 +11,7 @@
 
 #include "listings/load_records.hpp"
 #include "listings/record_layout.hpp"
+#include "listings/screen_colours.hpp"
 #include "listings/theater_transport.hpp"
 #include "runtime/runtime.hpp"
 
@@ -21,22 +22,22 @@ constexpr std::string_view promptLine = "Press any key to continue . . .";
 
 constexpr int bannerRow = 2;
 constexpr int bannerColumn = 10;
-constexpr int bannerColour = 12;
-constexpr int textColour = 10;
-constexpr int promptColour = 14;
+constexpr PcColour bannerColour = PcColour::LightRed;
+constexpr PcColour textColour = PcColour::LightGreen;
+constexpr PcColour promptColour = PcColour::Yellow;
 
-// Row 1 empty, the banner on row 2 from column 10 in colour 12.
+// Row 1 empty, the banner on row 2 from column 10 in light red.
 void printBanner(TextScreen& screen, std::string_view banner) {
     screen.lineEnd();
     screen.locate(bannerRow, bannerColumn);
-    screen.setColor(bannerColour);
+    setColours(screen, bannerColour);
     screen.printText(banner, true);
 }
 
-// The rest of a page's heading: colour 10 and an empty row, then the subtitle and the header,
+// The rest of a page's heading: light green and an empty row, then the subtitle and the header,
 // each followed by an empty row.
 void printHeadingBelowBanner(TextScreen& screen, const ListingDef& def) {
-    screen.setColor(textColour);
+    setColours(screen, textColour);
     screen.lineEnd();
     if (!def.subtitle.empty()) {
         screen.printText(def.subtitle, true);
@@ -66,7 +67,7 @@ void runListing(Runtime& runtime, const ListingDef& def) {
     TextScreen& screen = runtime.screen;
 
     if (def.firstPageSetup == FirstPageSetup::FullSetup) {
-        screen.setColor(0, 0, 0);
+        setAllBlack(screen);
         screen.clear();
         screen.setTextMode();
     } else {
@@ -76,7 +77,7 @@ void runListing(Runtime& runtime, const ListingDef& def) {
     std::vector<ListingRecord> records;
     if (def.loadPoint == LoadPoint::AfterBanner) records = loadRecords(runtime.channels, def);
     printHeadingBelowBanner(screen, def);
-    if (def.loadPoint == LoadPoint::AfterFrame) records = loadRecords(runtime.channels, def);
+    if (def.loadPoint == LoadPoint::AfterHeading) records = loadRecords(runtime.channels, def);
 
     std::span<const ListingRecord> rest(records);
     for (std::size_t page = 0; page < def.pagePlan.size(); ++page) {
@@ -88,7 +89,7 @@ void runListing(Runtime& runtime, const ListingDef& def) {
         const auto onPage = static_cast<std::size_t>(def.pagePlan[page]);
         printRecordBlocks(screen, def, rest.first(onPage));
         rest = rest.subspan(onPage);
-        screen.setColor(promptColour);
+        setColours(screen, promptColour);
         if (page == 0) {
             switch (def.firstPagePrompt) {
             case FirstPagePrompt::PromptLine: screen.printText(promptLine, true); break;
@@ -104,7 +105,7 @@ void runListing(Runtime& runtime, const ListingDef& def) {
 
 namespace {
 
-// The introduction page below the airports banner, one printed line each, in colour 10.
+// The introduction page below the airports banner, one printed line each, in light green.
 constexpr std::array<std::string_view, 11> airportsIntroduction{
     "There are three major airports serving the New York City Metropolitan area:",
     "",
@@ -123,13 +124,13 @@ constexpr std::array<std::string_view, 11> airportsIntroduction{
 
 void runAirportsPage(Runtime& runtime) {
     TextScreen& screen = runtime.screen;
-    screen.setColor(0, 0, 0);
+    setAllBlack(screen);
     screen.clear();
     screen.setTextMode();
     printBanner(screen, airlineListing.banner);
-    screen.setColor(textColour);
+    setColours(screen, textColour);
     for (std::string_view line : airportsIntroduction) screen.printText(line, true);
-    screen.setColor(promptColour);
+    setColours(screen, promptColour);
     screen.printText(promptLine, true);
     runtime.pause.waitKey();
     runListing(runtime, airlineListing);

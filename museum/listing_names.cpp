@@ -4,16 +4,10 @@
 #include <algorithm>
 #include <string>
 
+#include "terminal/ascii.hpp"
+
 namespace kestrova {
 namespace {
-
-std::string lowerAscii(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return lower;
-}
 
 bool holdsWord(const NamedListing& named, std::string_view word) {
     for (std::size_t k = 0; !wordAt(named.guideWords, k).empty(); ++k)
@@ -32,7 +26,7 @@ std::vector<const NamedListing*> holdingWord(std::string_view word) {
 }  // namespace
 
 NameMatch matchListingName(std::string_view given) {
-    const std::string wanted = lowerAscii(given);
+    const std::string wanted = ascii::toLower(given);
     if (wanted.empty()) return {};
     for (const NamedListing& named : namedListings)
         if (named.name == wanted) return {{&named}, {}};

@@ -1,29 +1,16 @@
-// The listings as a command line names them: a short name for every listing of both programs,
-// the guide's own words for some of them, and the listings a given name stands for. Data and a
-// lookup; never reads a file.
+// The listings as a command line names them: the rules that the short names and the guide's
+// words of the registry (museum/all_listings.hpp) keep, and the listings a given name stands
+// for. A check and a lookup; never reads a file.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <string_view>
 #include <vector>
 
-#include "listings/catalogue.hpp"
-#include "listings/listing_def.hpp"
-#include "listings/theater_transport.hpp"
 #include "museum/all_listings.hpp"
-#include "museum/museum_listing.hpp"
+#include "terminal/ascii.hpp"
 
 namespace kestrova {
-
-// A listing as the command line names it: its own name, and the words the guide shows for it
-// where they are not its name (a title such as AIRPORTS, or a menu item such as THEATERS that
-// leads to several listings, each of which then holds that word), separated by blanks.
-struct NamedListing {
-    std::string_view name;
-    const ListingDef* def = nullptr;
-    std::string_view guideWords = {};
-};
 
 // The word of a list of words separated by single blanks at `index`; empty past the last.
 constexpr std::string_view wordAt(std::string_view words, std::size_t index) {
@@ -34,34 +21,12 @@ constexpr std::string_view wordAt(std::string_view words, std::size_t index) {
     return words.substr(0, words.find(' '));
 }
 
-// Every listing of both programs, in the order of the main menu's categories, with the theatre
-// and transport listings after them. Lower case letters and hyphens only, so that a name is
-// typed as it is shown.
-inline constexpr std::array<NamedListing, 16> namedListings{{
-    {"restaurants", &restaurantListing},
-    {"museums", &museumListing},
-    {"parks", &parkListing},
-    {"hotels", &hotelListing},
-    {"nightclubs", &nightclubListing},
-    {"tours", &tourListing, "sightseeing"},
-    {"stores", &storeListing},
-    {"neighborhoods", &neighborhoodListing},
-    {"arenas", &arenaListing},
-    {"landmarks", &landmarkListing},
-    {"zoos", &zooListing},
-    {"broadway", &broadwayListing, "theaters"},
-    {"off-broadway", &offBroadwayListing, "theaters"},
-    {"airlines", &airlineListing, "airports transportation"},
-    {"rail", &railListing, "transportation"},
-    {"bus", &busListing, "transportation"},
-}};
-
 namespace listing_names_detail {
 
 constexpr bool typedAsShown(std::string_view name) {
     if (name.empty()) return false;
     for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || c == '-')) return false;
+        if (!ascii::isLower(c) && c != '-') return false;
     return true;
 }
 
@@ -71,32 +36,31 @@ constexpr bool isListingName(std::string_view name) {
     return false;
 }
 
+// Whether the words are single blanks apart, each typed as shown and none a listing's name
+// (a word names every listing that holds it; a name, one).
+constexpr bool wordsKeepTheRules(std::string_view words) {
+    std::size_t length = 0;
+    for (std::size_t k = 0; !wordAt(words, k).empty(); ++k) {
+        const std::string_view word = wordAt(words, k);
+        if (!typedAsShown(word) || isListingName(word)) return false;
+        length += (k > 0 ? 1 : 0) + word.size();
+    }
+    return length == words.size();
+}
+
 }  // namespace listing_names_detail
 
-// Whether every listing of the system has exactly one row, the listings' names differ, every
-// name and word is typed as shown, and no guide word is also a listing's name (a word names every listing that holds it; a name, one).
-// Listings are told apart by their name files, which no two listings share.
+// Whether no row is in the registry twice (rows are told apart by their name files, which no
+// two listings share), the names differ, and every name and guide word keeps the rules above.
 constexpr bool everyListingNamedOnce() {
     using namespace listing_names_detail;
-    if (namedListings.size() != allListings.size()) return false;
-    for (const ListingDef* row : allListings) {
-        std::size_t uses = 0;
-        for (const NamedListing& named : namedListings)
-            uses += named.def->nameFile == row->nameFile ? 1 : 0;
-        if (uses != 1) return false;
-    }
     for (std::size_t i = 0; i < namedListings.size(); ++i) {
-        if (!typedAsShown(namedListings[i].name)) return false;
+        const NamedListing& named = namedListings[i];
+        if (!typedAsShown(named.name) || !wordsKeepTheRules(named.guideWords)) return false;
         for (std::size_t j = 0; j < i; ++j)
-            if (namedListings[i].name == namedListings[j].name) return false;
-        const std::string_view words = namedListings[i].guideWords;
-        std::size_t length = 0;
-        for (std::size_t k = 0; !wordAt(words, k).empty(); ++k) {
-            const std::string_view word = wordAt(words, k);
-            if (!typedAsShown(word) || isListingName(word)) return false;
-            length += (k > 0 ? 1 : 0) + word.size();
-        }
-        if (length != words.size()) return false;  // single blanks between words, no others
+            if (named.name == namedListings[j].name ||
+                named.def->nameFile == namedListings[j].def->nameFile)
+                return false;
     }
     return true;
 }

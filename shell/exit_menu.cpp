@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "listings/screen_colours.hpp"
 #include "runtime/program_end.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/sub_menu.hpp"
@@ -24,9 +25,9 @@ static_assert(exitBoxLines.front().size() == 48);
 constexpr std::string_view exitPromptText = "                 Make Selection                ";
 static_assert(exitPromptText.size() == 47);
 
-// Printed from row 1, column 1, black on brown (background 14 shows as 6).
-constexpr int noticeForeground = 0;
-constexpr int noticeBackground = 14;
+// Printed from row 1, column 1, black on brown: a background of yellow shows as brown.
+constexpr PcColour noticeForeground = PcColour::Black;
+constexpr PcColour noticeBackground = PcColour::Yellow;
 constexpr std::array<std::string_view, 3> closingNotice{
     "Thank you",
     "",
@@ -41,11 +42,11 @@ constexpr int noticeHoldMs = 1000;
     screen.setTextMode();
     runtime.channels.closeAll();
     screen.clear();
-    screen.setColor(noticeForeground, noticeBackground);
+    setColours(screen, noticeForeground, noticeBackground);
     for (std::string_view line : closingNotice) screen.printText(line, true);
     runtime.present();
     runtime.host().pauseMs(noticeHoldMs);
-    screen.setColor(7, 0);
+    setColours(screen, PcColour::White, PcColour::Black);
     screen.clear();
     endProgram(runtime);
 }
@@ -57,8 +58,8 @@ constexpr std::array<SubMenuChoice, 1> exitChoices{{
 // Yellow on brown, no hint, the prompt in the box colours; 2 declines and leaves the screen
 // cleared in the box colours.
 constexpr SubMenuDef exitMenu{
-    .boxForeground = 14,
-    .boxBackground = 6,
+    .boxForeground = PcColour::Yellow,
+    .boxBackground = PcColour::Brown,
     .boxLines = exitBoxLines,
     .boxTop = 10,
     .boxColumn = 19,

@@ -1,21 +1,20 @@
 // runMainMenu, the title screen and the main menu's item table: one table of fourteen items,
-// one procedure that runs an item's action. Never catches a run-time error.
+// whose actions the menus' one dispatch (runChosenEntry) starts. Never catches a run-time error.
 #include "shell/main_menu.hpp"
 
 #include <array>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <variant>
 
 #include "kestrova_version.hpp"
 #include "listings/catalogue.hpp"
-#include "listings/run_listing.hpp"
-#include "runtime/program_end.hpp"
+#include "listings/screen_colours.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/exit_menu.hpp"
 #include "shell/fixed_text.hpp"
-#include "shell/sub_menu.hpp"
+#include "shell/menu_action.hpp"
+#include "shell/theater_transport_menus.hpp"
 
 namespace kestrova {
 namespace {
@@ -23,8 +22,8 @@ namespace {
 // One step of the title screen: a colour change, or a text at its position (printed with a
 // line end after it) in the colours current at that moment.
 struct TitleStep {
-    std::optional<int> foreground = std::nullopt;
-    std::optional<int> background = std::nullopt;
+    std::optional<PcColour> foreground = std::nullopt;
+    std::optional<PcColour> background = std::nullopt;
     int row = 0;  // 0: a colour change alone
     int column = 0;
     std::string_view text = {};
@@ -36,47 +35,41 @@ static_assert(titleField.size() == 24);
 static_assert(titleVersionText.size() == 13);
 
 constexpr std::array<TitleStep, 10> titleScreen{{
-    {.foreground = 4, .background = 2},
-    {.foreground = 5, .row = 2, .column = 2, .text = "* * * * * * * * * * * * * *  "},
+    {.foreground = PcColour::Red, .background = PcColour::Green},
+    {.foreground = PcColour::Magenta,
+     .row = 2,
+     .column = 2,
+     .text = "* * * * * * * * * * * * * *  "},
     {.row = 2, .column = 55, .text = " * * * * * * * * * * * * *"},
-    {.foreground = 15, .row = 2, .column = 31, .text = titleField},
+    {.foreground = PcColour::BrightWhite, .row = 2, .column = 31, .text = titleField},
     {.row = 3, .column = 2, .text = "                                  "},
     {.row = 3, .column = 49, .text = "                                "},
     {.row = 3, .column = 36, .text = titleVersionText},
     {.row = 23, .column = 28, .text = creditLine},
-    {.foreground = 5, .row = 23, .column = 2, .text = "* * * * * * * * * * * * * "},
+    {.foreground = PcColour::Magenta, .row = 23, .column = 2, .text = "* * * * * * * * * * * * * "},
     {.row = 23, .column = 58, .text = " * * * * * * * * * * *"},
 }};
 
 // Whether every text of the steps lies inside its row, so that none is moved by the fit rule.
 constexpr bool titleStepsFit(std::span<const TitleStep> steps) {
     for (const TitleStep& step : steps)
-        if (step.row != 0 && step.column + static_cast<int>(step.text.size()) - 1 > 80)
+        if (step.row != 0 && step.column + static_cast<int>(step.text.size()) - 1 > screenColumns)
             return false;
     return true;
 }
 static_assert(titleStepsFit(titleScreen));
 
-// A program file the item hands over to, by runProgram.
-struct ProgramFile {
-    std::string_view name;
-};
-
-// What an item runs: a listing, a sub-menu, the hand-off to the other program, or a procedure
-// of its own.
-using ItemAction =
-    std::variant<const ListingDef*, const SubMenuDef*, ProgramFile, void (*)(Runtime&)>;
-
+// One item: its number, the row of its label in the box, the label, and what it starts.
 struct MainMenuItem {
     int number = 0;
     int row = 0;
     std::string_view label = {};  // 21 characters at the box column
-    ItemAction action = {};
+    MenuAction action = {};
 };
 
 constexpr int boxColumn = 32;
-constexpr int boxForeground = 15;
-constexpr int boxBackground = 4;
+constexpr PcColour boxForeground = PcColour::BrightWhite;
+constexpr PcColour boxBackground = PcColour::Red;
 constexpr std::string_view boxHeading = "      MAIN MENU      ";
 constexpr std::string_view boxBlankLine = "                     ";
 constexpr int headingRow = 4;
@@ -84,7 +77,7 @@ constexpr int bottomLineRow = 20;
 constexpr int promptRow = 21;
 constexpr std::string_view promptText = "  Make Selection   ";
 
-constexpr std::array<MainMenuItem, 14> mainMenuItems{{
+constexpr auto mainMenuItems = std::to_array<MainMenuItem>({
     {1, 6, "  1 - THEATERS       ", &theaterMenu},
     {2, 7, "  2 - RESTAURANTS    ", &restaurantListing},
     {3, 8, "  3 - MUSEUMS        ", ProgramFile{"velb.exe"}},
@@ -99,7 +92,7 @@ constexpr std::array<MainMenuItem, 14> mainMenuItems{{
     {12, 17, " 12 - LANDMARKS      ", &landmarkListing},
     {13, 18, " 13 - ZOOS/AQUARIUMS ", &zooListing},
     {14, 19, " 14 - QUIT (EXIT)    ", &runExitMenu},
-}};
+});
 
 // Items numbered 1 to 14 in order, on consecutive rows below the heading and the blank line,
 // each label as wide as the box.
@@ -117,37 +110,19 @@ static_assert(itemsFillTheBox());
 
 void drawTitleScreen(TextScreen& screen) {
     for (const TitleStep& step : titleScreen) {
-        if (step.foreground || step.background) screen.setColor(step.foreground, step.background);
+        if (step.foreground || step.background)
+            setColours(screen, step.foreground, step.background);
         if (step.row != 0) printLineAt(screen, step.row, step.column, step.text);
     }
 }
 
 void drawMenuBox(TextScreen& screen) {
-    screen.setColor(boxForeground, boxBackground);
+    setColours(screen, boxForeground, boxBackground);
     printLineAt(screen, headingRow, boxColumn, boxHeading);
     printLineAt(screen, headingRow + 1, boxColumn, boxBlankLine);
     for (const MainMenuItem& item : mainMenuItems)
         printLineAt(screen, item.row, boxColumn, item.label);
     printLineAt(screen, bottomLineRow, boxColumn, boxBlankLine);
-}
-
-// The first item whose number the choice equals exactly, compared in item order; or none.
-const MainMenuItem* chosenItem(float choice) {
-    for (const MainMenuItem& item : mainMenuItems)
-        if (choice == static_cast<float>(item.number)) return &item;
-    return nullptr;
-}
-
-// Runs an item's action.
-void runItem(Runtime& runtime, const ItemAction& action) {
-    struct Run {
-        Runtime& runtime;
-        void operator()(const ListingDef* listing) const { runListing(runtime, *listing); }
-        void operator()(const SubMenuDef* subMenu) const { runSubMenu(runtime, *subMenu); }
-        void operator()(ProgramFile program) const { runProgram(runtime, program.name); }
-        void operator()(void (*procedure)(Runtime&)) const { procedure(runtime); }
-    };
-    std::visit(Run{runtime}, action);
 }
 
 }  // namespace
@@ -162,8 +137,8 @@ void runMainMenu(Runtime& runtime) {
         drawMenuBox(screen);
         screen.locate(promptRow, boxColumn);
         const float choice = runtime.prompt.promptNumber(promptText);
-        if (const MainMenuItem* item = chosenItem(choice)) runItem(runtime, item->action);
-        else screen.setColor(7, 0);
+        if (!runChosenEntry(runtime, mainMenuItems, choice))
+            setColours(screen, PcColour::White, PcColour::Black);
     }
 }
 

@@ -2,38 +2,23 @@
 // listing that fails ends the program from inside.
 #include "shell/sub_menu.hpp"
 
+#include "listings/screen_colours.hpp"
 #include "runtime/runtime.hpp"
 
 namespace kestrova {
 namespace {
 
-// The choice whose number the value equals exactly, or none.
-const SubMenuChoice* chosen(const SubMenuDef& def, float value) {
-    for (const SubMenuChoice& choice : def.choices)
-        if (value == static_cast<float>(choice.number)) return &choice;
-    return nullptr;
-}
-
-void runChoice(Runtime& runtime, const SubMenuChoice& choice) {
-    struct Run {
-        Runtime& runtime;
-        void operator()(const ListingDef* listing) const { runListing(runtime, *listing); }
-        void operator()(void (*procedure)(Runtime&)) const { procedure(runtime); }
-    };
-    std::visit(Run{runtime}, choice.action);
-}
-
 // The box, the hint and the prompt, and the number typed there.
 float ask(Runtime& runtime, const SubMenuDef& def) {
     TextScreen& screen = runtime.screen;
-    screen.setColor(def.boxForeground, def.boxBackground);
+    setColours(screen, def.boxForeground, def.boxBackground);
     printBox(screen, def.boxLines, def.boxTop, def.boxColumn);
     if (def.hint) {
         screen.locate(def.hint->row, def.hint->column);
-        screen.setColor(def.hint->foreground);
+        setColours(screen, def.hint->foreground);
         screen.printText(def.hint->text, true);
     }
-    if (def.promptForeground) screen.setColor(*def.promptForeground);
+    if (def.promptForeground) setColours(screen, *def.promptForeground);
     screen.locate(def.promptRow(), def.boxColumn);
     return runtime.prompt.promptNumber(def.promptText);
 }
@@ -41,12 +26,12 @@ float ask(Runtime& runtime, const SubMenuDef& def) {
 void leave(TextScreen& screen, MenuLeaving leaving) {
     switch (leaving) {
     case MenuLeaving::BlackThenClear:
-        screen.setColor(0, 0, 0);
+        setAllBlack(screen);
         screen.clear();
         break;
     case MenuLeaving::ClearThenBlack:
         screen.clear();
-        screen.setColor(0, 0, 0);
+        setAllBlack(screen);
         break;
     }
 }
@@ -57,10 +42,7 @@ void runSubMenu(Runtime& runtime, const SubMenuDef& def) {
     for (;;) {
         const float value = ask(runtime, def);
         if (value == static_cast<float>(def.leaveNumber)) break;
-        if (const SubMenuChoice* choice = chosen(def, value)) {
-            runChoice(runtime, *choice);
-            break;
-        }
+        if (runChosenEntry(runtime, def.choices, value)) break;
     }
     leave(runtime.screen, def.leaving);
 }

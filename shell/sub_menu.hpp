@@ -1,26 +1,19 @@
-// SubMenuDef and runSubMenu: every menu drawn as a box over the main menu (the theatre and
-// transport menus, the exit box), one procedure applied to constant rows. Holds no state between
-// calls and never catches a run-time error.
+// SubMenuDef and runSubMenu: every menu drawn as a box over the main menu, one procedure
+// applied to constant rows (the theatre and transport menus in theater_transport_menus.hpp, the
+// exit box in exit_menu.cpp). Holds no state between calls and never catches a run-time error.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <variant>
 
-#include "listings/listing_def.hpp"
-#include "listings/run_listing.hpp"
-#include "listings/theater_transport.hpp"
 #include "shell/fixed_text.hpp"
+#include "shell/menu_action.hpp"
+#include "terminal/pc_colour.hpp"
 
 namespace kestrova {
 
 class Runtime;
-
-// What a menu choice starts: a listing row, or a procedure of its own (the airports page,
-// closing the guide).
-using MenuAction = std::variant<const ListingDef*, void (*)(Runtime&)>;
 
 // One number a box menu accepts besides the one that leaves it, and what it starts.
 struct SubMenuChoice {
@@ -32,7 +25,7 @@ struct SubMenuChoice {
 struct MenuHint {
     int row = 0;
     int column = 0;
-    int foreground = 0;
+    PcColour foreground = PcColour::Black;
     std::string_view text = {};
 };
 
@@ -46,13 +39,14 @@ enum class MenuLeaving {
 // "0 = Main Menu" in yellow, the prompt in bright white, 0 leaving. The prompt stands on the row
 // below the last box line, at boxColumn.
 struct SubMenuDef {
-    int boxForeground = 12;
-    int boxBackground = 1;
+    PcColour boxForeground = PcColour::LightRed;
+    PcColour boxBackground = PcColour::Blue;
     std::span<const std::string_view> boxLines = {};
     int boxTop = 1;
     int boxColumn = 1;
-    std::optional<MenuHint> hint = MenuHint{22, 2, 14, "0 = Main Menu"};
-    std::optional<int> promptForeground = 15;  // none: the prompt keeps the box colours
+    std::optional<MenuHint> hint = MenuHint{22, 2, PcColour::Yellow, "0 = Main Menu"};
+    // none: the prompt keeps the box colours
+    std::optional<PcColour> promptForeground = PcColour::BrightWhite;
     std::string_view promptText = {};
     int leaveNumber = 0;  // the answer that returns at once
     std::span<const SubMenuChoice> choices = {};
@@ -79,46 +73,9 @@ constexpr bool validSubMenu(const SubMenuDef& def) {
     return !def.choices.empty();
 }
 
-inline constexpr std::array<std::string_view, 5> theaterBoxLines{
-    "   THEATER MENU   ", "                  ", " 1 - BROADWAY     ",
-    " 2 - OFF-BROADWAY ", "                  ",
-};
-inline constexpr std::array<SubMenuChoice, 2> theaterChoices{{
-    {1, &broadwayListing},
-    {2, &offBroadwayListing},
-}};
-inline constexpr SubMenuDef theaterMenu{
-    .boxLines = theaterBoxLines,
-    .boxTop = 13,
-    .boxColumn = 21,
-    .promptText = " Make Selection  ",
-    .choices = theaterChoices,
-};
-static_assert(validSubMenu(theaterMenu));
-static_assert(theaterBoxLines.front().size() == 18);
-
-inline constexpr std::array<std::string_view, 6> transportBoxLines{
-    " TRANSPORTATION MENU ", "                     ", " 1 - AIRPORTS        ",
-    " 2 - COMMUTER RAIL   ", " 3 - BUS SERVICES    ", "                     ",
-};
-inline constexpr std::array<SubMenuChoice, 3> transportChoices{{
-    {1, &runAirportsPage},
-    {2, &railListing},
-    {3, &busListing},
-}};
-inline constexpr SubMenuDef transportMenu{
-    .boxLines = transportBoxLines,
-    .boxTop = 14,
-    .boxColumn = 45,
-    .promptText = "   Make Selection   ",
-    .choices = transportChoices,
-};
-static_assert(validSubMenu(transportMenu));
-static_assert(transportBoxLines.front().size() == 21);
-
 // Draws the box over what the screen shows, then the hint, and reads a number: leaveNumber
 // leaves, a choice runs and then leaves, any other number draws the box again in place. Leaves
-// the screen cleared and the colours 0, 0, 0, in the order the row's leaving names.
+// the screen cleared and all colours black, in the order the row's leaving names.
 void runSubMenu(Runtime& runtime, const SubMenuDef& def);
 
 }  // namespace kestrova

@@ -7,8 +7,6 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "listings/check_report.hpp"
-
 namespace kestrova {
 namespace {
 
@@ -78,8 +76,12 @@ std::vector<Placed> recordLine(const ListingDef& def, const ListingRecord& recor
     return {};
 }
 
-// The JSON key of each role's field, indexed by roleIndex.
-constexpr std::array<std::string_view, fileRoleCount> fieldKeys{"name", "address", "phone", "note"};
+// The header row of the CSV records: the listing's name, then a column per role, named by it.
+std::string csvRecordsHeader() {
+    std::string header = "listing";
+    for (FileRole role : fileRoles) header += "," + std::string(roleName(role));
+    return header + "\r\n";
+}
 
 }  // namespace
 
@@ -104,7 +106,7 @@ std::string recordsAsText(std::span<const ListingRecords> listings) {
 }
 
 std::string recordsAsCsv(std::span<const ListingRecords> listings) {
-    std::string out = "listing,name,address,phone,note\r\n";
+    std::string out = csvRecordsHeader();
     for (const ListingRecords& shown : listings)
         for (const ListingRecord& record : shown.records) {
             out += csvCell(std::string(shown.listing->name));
@@ -123,8 +125,7 @@ std::string recordsAsJson(std::span<const ListingRecords> listings) {
             object["listing"] = shown.listing->name;
             for (FileRole role : fileRoles)
                 if (shown.listing->def->hasFile(role))
-                    object[std::string(fieldKeys[roleIndex(role)])] =
-                        glyphsAsUtf8(fieldText(record, role));
+                    object[std::string(roleName(role))] = glyphsAsUtf8(fieldText(record, role));
             array.push_back(std::move(object));
         }
     return array.dump(2) + '\n';

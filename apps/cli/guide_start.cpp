@@ -22,6 +22,7 @@
 
 #include "apps/cli/command_line.hpp"
 #include "museum/all_listings.hpp"
+#include "terminal/ascii.hpp"
 
 namespace kestrova {
 namespace {
@@ -37,20 +38,12 @@ int refuse(const std::string& what, int error) {
     return guideNotStarted;
 }
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
-
 // Whether the guide may open an entry of this name as a data file: it is the name of a data
 // file of some listing, without regard to case, as the guide matches names.
 bool isDataFileName(std::string_view entry) {
     for (const ListingDef* def : allListings)
         for (FileRole role : fileRoles)
-            if (def->hasFile(role) && sameIgnoringCase(entry, def->file(role))) return true;
+            if (def->hasFile(role) && ascii::equalIgnoringCase(entry, def->file(role))) return true;
     return false;
 }
 

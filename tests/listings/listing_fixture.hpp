@@ -12,17 +12,10 @@
 
 #include "listings/listing_def.hpp"
 #include "runtime/run_time_error.hpp"
+#include "tests/support/screen_rows.hpp"
 #include "tests/support/test_rig.hpp"
 
 namespace kestrova::testing {
-
-// One 80-character screen row with each text placed at its column.
-inline std::string screenLine(std::initializer_list<std::pair<int, std::string_view>> parts = {}) {
-    std::string row(80, ' ');
-    for (auto [column, text] : parts)
-        row.replace(static_cast<std::size_t>(column - 1), text.size(), text);
-    return row;
-}
 
 inline const std::string separatorRow = screenLine({{1, std::string(70, '-')}});
 inline const std::string blankRow = screenLine();

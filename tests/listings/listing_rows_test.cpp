@@ -1,5 +1,5 @@
-// The rules every listing row keeps, over all rows of both programs, and the row checker
-// itself: each broken rule is refused.
+// The registry of every listing row of both programs, the shape of the banners, and the row
+// checker itself: each broken rule is refused.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,83 +13,47 @@
 namespace kestrova {
 namespace {
 
-constexpr std::array<FileRole, 4> roles{FileRole::Name, FileRole::Address, FileRole::Phone,
-                                        FileRole::Note};
-
-TEST(ListingRows, EveryRowOfTheSystemKeepsTheRules) {
-    std::array<int, 256> channelUses{};
-    for (const ListingDef* row : allListings) {
-        const ListingDef& def = *row;
-        SCOPED_TRACE(std::string(def.banner));
-        EXPECT_TRUE(validRow(def));
-
-        int paged = 0;
-        for (int count : def.pagePlan) {
-            EXPECT_GE(count, 1);
-            paged += count;
-        }
-        EXPECT_EQ(paged, def.recordCount);
-
-        std::size_t presentFiles = 0;
-        for (FileRole role : roles) {
-            int read = 0, steps = 0;
-            for (const ReadStep& step : def.readPlan) {
-                if (step.file != role) continue;
-                read += step.fieldCount;
-                ++steps;
-            }
-            if (def.hasFile(role)) {
-                ++presentFiles;
-                EXPECT_EQ(read, def.recordCount) << def.file(role);
-            } else {
-                EXPECT_EQ(steps, 0) << "steps for an absent file";
-            }
-        }
-        EXPECT_EQ(def.channels.size(), presentFiles);
-        for (int channel : def.channels) {
-            ASSERT_GE(channel, 1);
-            ASSERT_LE(channel, 51);
-            ++channelUses[static_cast<std::size_t>(channel)];
-        }
-        if (def.lineForm == LineForm::NameAddress) {
-            EXPECT_FALSE(def.hasHeader);
-        }
+// The registry holds every row once, each keeping the rules at run time as it does at compile
+// time, and vela's rows come before velb's in the list the data checker walks.
+TEST(ListingRows, TheRegistryHoldsEveryRowOnceWithItsRulesKept) {
+    std::set<const ListingDef*> rows;
+    for (const NamedListing& named : namedListings) {
+        SCOPED_TRACE(std::string(named.name));
+        ASSERT_NE(named.def, nullptr);
+        EXPECT_TRUE(validRow(*named.def));
+        EXPECT_TRUE(rows.insert(named.def).second) << "a row named twice";
     }
-    for (int channel = 1; channel <= 51; ++channel)
-        EXPECT_EQ(channelUses[static_cast<std::size_t>(channel)], 1) << "channel " << channel;
+    ASSERT_EQ(allListings.size(), namedListings.size());
+    EXPECT_EQ(std::set<const ListingDef*>(allListings.begin(), allListings.end()), rows);
+    EXPECT_EQ(allListings.back(), &museumListing);
+    EXPECT_TRUE(channelsUsedOnce(allListings, lowestChannel, highestChannel));
 }
 
-// The banners stand on row 2 from column 10: stars, one blank, the title, one blank, stars.
-// Some are shorter than 51 characters; each keeps its own count of stars on either side.
-TEST(ListingRows, BannersAreStarredTitlesOfTheirOwnLength) {
-    struct Case {
-        const ListingDef* def;
-        std::string_view title;
-        std::size_t leftStars, rightStars;
-    };
-    const Case cases[] = {
-        {&restaurantListing, "RESTAURANTS", 19, 19},
-        {&parkListing, "PARKS AND BEACHES", 16, 16},
-        {&hotelListing, "HOTELS", 22, 21},
-        {&nightclubListing, "NIGHTCLUBS", 20, 19},
-        {&tourListing, "SIGHTSEEING", 19, 18},
-        {&storeListing, "NOTABLE STORES", 18, 17},
-        {&neighborhoodListing, "NEIGHBORHOODS", 18, 18},
-        {&arenaListing, "SPORTS ARENAS", 17, 17},
-        {&landmarkListing, "LANDMARKS", 20, 20},
-        {&zooListing, "ZOOS AND AQUARIUMS", 15, 16},
-        {&broadwayListing, "BROADWAY THEATERS", 16, 16},
-        {&offBroadwayListing, "OFF-BROADWAY THEATERS", 14, 14},
-        {&airlineListing, "AIRPORTS", 21, 20},
-        {&railListing, "RAIL SERVICE", 18, 19},
-        {&busListing, "BUS SERVICE", 18, 19},
-        {&museumListing, "MUSEUMS", 21, 21},
-    };
-    static_assert(std::size(cases) == allListings.size());
-    for (const Case& c : cases) {
-        const std::string expected = std::string(c.leftStars, '*') + " " + std::string(c.title) +
-                                     " " + std::string(c.rightStars, '*');
-        EXPECT_EQ(c.def->banner, expected);
+// The highest channel is the largest one any row uses, wherever it stands in its row.
+TEST(ListingRows, HighestChannelIsTheLargestOfTheRows) {
+    ListingDef last = storeListing;
+    last.channels = {60, 41, 42};
+    const std::array<const ListingDef*, 2> rows{&hotelListing, &last};
+    const std::array<const ListingDef*, 1> hotels{&hotelListing};
+    EXPECT_EQ(highestChannelOf(rows), 60);
+    EXPECT_EQ(highestChannelOf(hotels), 20);
+    EXPECT_EQ(highestChannelOf({}), 0);
+}
+
+// The banners stand on row 2 from column 10: stars, one blank, the title, one blank, stars,
+// no more than 51 characters, with as many stars on either side or one more on one side.
+TEST(ListingRows, BannersAreStarredTitlesOfAtMost51Characters) {
+    for (const NamedListing& named : namedListings) {
+        const std::string_view banner = named.def->banner;
+        SCOPED_TRACE(std::string(banner));
+        const std::size_t left = banner.find_first_not_of('*');
+        const std::size_t right = banner.size() - 1 - banner.find_last_not_of('*');
+        ASSERT_LT(left, banner.size());
+        const std::string_view title = listingTitle(*named.def);
+        EXPECT_EQ(banner, std::string(left, '*') + " " + std::string(title) + " " +
+                              std::string(right, '*'));
+        EXPECT_LE(left > right ? left - right : right - left, 1u);
+        EXPECT_LE(banner.size(), 51u);
     }
 }
 

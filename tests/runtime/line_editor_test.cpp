@@ -8,13 +8,16 @@
 
 #include "runtime/line_editor.hpp"
 #include "runtime/run_time_error.hpp"
+#include "tests/support/screen_rows.hpp"
 #include "tests/support/test_rig.hpp"
 
 namespace kestrova {
 namespace {
 
+using testing::padded;
 using testing::ProcessEnded;
 using testing::Rig;
+using testing::spaces;
 using K = KeyKind;
 
 // One step of a script: bytes as redirected input sends them, or one key a terminal names.
@@ -33,14 +36,6 @@ void script(Rig& rig, const std::vector<Step>& steps) {
         else rig.keyboard.press(s.key);
     }
 }
-
-std::string padded(std::string_view text) {
-    std::string row(text);
-    row.resize(screenColumns, ' ');
-    return row;
-}
-
-std::string spaces(std::size_t n) { return std::string(n, ' '); }
 
 struct EditCase {
     std::string_view name;

@@ -7,21 +7,16 @@
 #include <vector>
 
 #include "runtime/menu_prompt.hpp"
+#include "tests/support/screen_rows.hpp"
 #include "tests/support/test_rig.hpp"
 
 namespace kestrova {
 namespace {
 
+using testing::padded;
 using testing::Rig;
+using testing::spaces;
 using K = KeyKind;
-
-std::string padded(std::string_view text) {
-    std::string row(text);
-    row.resize(screenColumns, ' ');
-    return row;
-}
-
-std::string spaces(std::size_t n) { return std::string(n, ' '); }
 
 // The prompt is written byte by byte from the cursor: no fit rule, nothing added after it.
 TEST(MenuPrompt, PromptWithoutFitRuleAndEmptyLineIsZero) {

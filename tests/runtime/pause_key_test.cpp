@@ -6,18 +6,14 @@
 #include <vector>
 
 #include "runtime/run_time_error.hpp"
+#include "tests/support/screen_rows.hpp"
 #include "tests/support/test_rig.hpp"
 
 namespace kestrova {
 namespace {
 
+using testing::padded;
 using testing::Rig;
-
-std::string padded(std::string_view text) {
-    std::string row(text);
-    row.resize(screenColumns, ' ');
-    return row;
-}
 
 // The interpreter starts from the screen as presented, draws into the model (what it writes
 // stays), and the program goes on from its cursor.

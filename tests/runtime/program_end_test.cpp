@@ -11,20 +11,16 @@
 #include <vector>
 
 #include "runtime/run_time_error.hpp"
+#include "tests/support/screen_rows.hpp"
 #include "tests/support/test_rig.hpp"
 
 namespace kestrova {
 namespace {
 
+using testing::padded;
 using testing::ProcessEnded;
 using testing::ProcessReplaced;
 using testing::Rig;
-
-std::string padded(std::string_view text) {
-    std::string row(text);
-    row.resize(screenColumns, ' ');
-    return row;
-}
 
 RunTimeError raised(int number) {
     try {

@@ -8,6 +8,7 @@
 #include "listings/theater_transport.hpp"
 #include "shell/main_menu.hpp"
 #include "shell/sub_menu.hpp"
+#include "shell/theater_transport_menus.hpp"
 #include "tests/listings/listing_fixture.hpp"
 #include "tests/shell/shell_fixture.hpp"
 
