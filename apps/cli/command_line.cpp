@@ -41,7 +41,7 @@ std::string optionSynopsis(const OptionDef& option) {
     std::string text;
     if (option.shortName != 0) text = std::string("-") + option.shortName + ", ";
     text += optionName(option);
-    if (takesValue(option)) text += " " + std::string(option.valueName);
+    if (takesValue(option)) text.append(" ").append(option.valueName);
     return text;
 }
 
@@ -258,7 +258,7 @@ std::variant<CommandLine, UsageError> parseCommandLine(const ProgramDef& program
 std::string helpText(const ProgramDef& program, const CommandDef& command) {
     const bool itself = command.name.empty();
     std::string text = "Usage: " + std::string(program.name);
-    if (!itself) text += " " + std::string(command.name);
+    if (!itself) text.append(" ").append(command.name);
     text += " [OPTION]...";
     if (itself && !program.commands.empty()) text += " [COMMAND [ARGUMENT]...]";
     if (const std::string operands = operandSynopsis(command); !operands.empty())
@@ -284,14 +284,19 @@ std::string helpText(const ProgramDef& program, const CommandDef& command) {
         if (!itself && !option.inCommandHelp) continue;
         text += helpLine(optionSynopsis(option), optionHelp(option));
     }
-    if (itself && !program.epilogue.empty()) text += "\n" + std::string(program.epilogue) + "\n";
+    if (itself && !program.epilogue.empty())
+        text.append("\n").append(program.epilogue).append("\n");
     return text;
 }
 
 std::string inWords(std::span<const std::string_view> words, std::string_view last) {
     std::string text;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0) text += i + 1 == words.size() ? " " + std::string(last) + " " : ", ";
+        if (i + 1 == words.size() && i > 0) {
+            text.append(" ").append(last).append(" ");
+        } else if (i > 0) {
+            text += ", ";
+        }
         text += words[i];
     }
     return text;

@@ -66,8 +66,9 @@ std::string allNames() {
 }
 
 void reportUsageError(std::string_view program, std::string_view command, const std::string& what) {
-    const std::string help =
-        std::string(program) + (command.empty() ? "" : " " + std::string(command)) + " --help";
+    std::string help(program);
+    if (!command.empty()) help.append(" ").append(command);
+    help += " --help";
     std::fprintf(stderr, "%.*s: %s\nRun '%s' for the usage.\n", static_cast<int>(program.size()),
                  program.data(), what.c_str(), help.c_str());
 }

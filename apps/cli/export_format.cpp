@@ -79,7 +79,7 @@ std::vector<Placed> recordLine(const ListingDef& def, const ListingRecord& recor
 // The header row of the CSV records: the listing's name, then a column per role, named by it.
 std::string csvRecordsHeader() {
     std::string header = "listing";
-    for (FileRole role : fileRoles) header += "," + std::string(roleName(role));
+    for (FileRole role : fileRoles) header.append(",").append(roleName(role));
     return header + "\r\n";
 }
 
