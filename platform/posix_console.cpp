@@ -280,13 +280,7 @@ void PosixConsole::sendFrames() {
 void PosixConsole::repaint() {
     if (displayFd_ < 0) return;
     if (windowTooSmall_) {
-        std::string notice = encoder_.notice("");
-        int row = 1;
-        for (const std::string& line : sizeNoticeLines(windowColumns_, windowRows_)) {
-            notice += "\x1b[" + std::to_string(row++) + ";1H" + line;
-        }
-        notice += "\x1b[H";
-        writeFrame(notice);
+        writeFrame(encoder_.notice(sizeNoticeLines(windowColumns_, windowRows_)));
         noticeShown_ = true;
         return;
     }

@@ -747,7 +747,7 @@ TEST(FrameEncoderTest, NoticeThenFullRepaint) {
     CellGrid grid = blankGrid();
     grid.at(1, 1).character = 'K';
     terminal.play(encoder.encode(grid));
-    const std::string notice = encoder.notice("Too small\x1b");
+    const std::string notice = encoder.notice({"Too small\x1b"});
     EXPECT_EQ(partsOf(notice).clears, 1);
     terminal.play(notice);
     EXPECT_EQ(terminal.glyphAt(1, 1), U'T');
