@@ -155,7 +155,7 @@ std::optional<HandOffState> decodeHandOff(std::string_view text) {
                 if (sawKeys || !bytes || bytes->size() % 2 != 0) return std::nullopt;
                 for (std::size_t i = 0; i < bytes->size(); i += 2) {
                     const auto kind = static_cast<std::uint8_t>((*bytes)[i]);
-                    if (kind > static_cast<std::uint8_t>(KeyKind::EndOfInput)) return std::nullopt;
+                    if (kind >= keyKindCount) return std::nullopt;
                     state.keys.keys.push_back(Key{static_cast<KeyKind>(kind),
                                                   static_cast<std::uint8_t>((*bytes)[i + 1])});
                 }
