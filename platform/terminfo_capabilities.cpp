@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "terminal/ascii.hpp"
+
 // term.h defines every capability's short name as a macro (columns, lines, bell, ...).
 #undef columns
 #undef lines
@@ -28,16 +30,10 @@ std::optional<std::string> variable(const char* name) {
     return std::string(value);
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return (x | 0x20) == (y | 0x20);
-           });
-}
-
 bool namesUtf8(std::string_view name) {
     for (std::string_view form : {"UTF-8", "UTF8"}) {
         for (std::size_t i = 0; i + form.size() <= name.size(); ++i) {
-            if (equalsIgnoringCase(name.substr(i, form.size()), form)) return true;
+            if (ascii::equalIgnoringCase(name.substr(i, form.size()), form)) return true;
         }
     }
     return false;
