@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "terminal/ascii.hpp"
+
 namespace kestrova {
 
 namespace {
@@ -15,8 +17,9 @@ namespace {
 constexpr bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 // Inside a decimal number carriage returns are skipped as well as blanks.
 constexpr bool isSkippedInNumber(char c) { return isBlank(c) || c == '\r'; }
-constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool isLetter(char c, char upper) { return c == upper || c == upper + ('a' - 'A'); }
+using ascii::isDigit;
+// Whether c is the letter, in either case.
+constexpr bool isLetter(char c, char upper) { return ascii::toUpper(c) == upper; }
 
 // Up to this many significant digits are used; later ones only add to the magnitude.
 constexpr std::size_t significantDigits = 18;
@@ -37,9 +40,9 @@ struct Scan {
 
 int digitValue(char c, int base) {
     int d = -1;
+    const char upper = ascii::toUpper(c);
     if (isDigit(c)) d = c - '0';
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (upper >= 'A' && upper <= 'F') d = upper - 'A' + 10;
     return d < base ? d : -1;
 }
 
