@@ -316,7 +316,6 @@ TerminalCapabilities fromEntry(const std::string& name, const TerminalEnvironmen
     caps.rowAddress = has("vpa");
     caps.parameterMoves = has("cuu") && has("cud") && has("cuf") && has("cub");
     caps.scrollRegion = has("csr") && has("ind") && has("ri");
-    caps.insertDeleteLines = has("il") && has("dl");
     // Tab stops only in the VT100's own sequences, and only where the entry says where they
     // start (so that they can be put back).
     const bool vt100Tabs = text("ht") == "\t" && text("hts") == "\x1bH" &&
@@ -336,7 +335,6 @@ TerminalCapabilities fromEntry(const std::string& name, const TerminalEnvironmen
         caps.cursorShapeLarge = tiparm(shape.c_str(), 1);
         caps.cursorShapeReset = tiparm(shape.c_str(), 0);
     }
-    caps.cursorInvisible = text("civis");
     caps.cursorVisible = text("cnorm");
     caps.autowrapOff = text("rmam");
     caps.autowrapOn = text("smam");

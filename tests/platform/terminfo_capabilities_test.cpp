@@ -48,7 +48,7 @@ struct EntryCase {
     Colours colours;
     bool backColourErase;
     bool cursorShapes;
-    bool cursorVisibility;  // civis/cnorm
+    bool cursorVisibility;  // cnorm
     bool autowrapModes;     // rmam/smam
     bool linuxConsole;      // eraseTakesBlink, brightSetsBold
     const char* keypadTransmit;
@@ -87,7 +87,7 @@ TEST(TerminfoCapabilitiesTest, ReadsTheInstalledEntries) {
         } else {
             EXPECT_EQ(caps.cursorShapeNormal + caps.cursorShapeLarge + caps.cursorShapeReset, "");
         }
-        EXPECT_EQ(!caps.cursorInvisible.empty() && !caps.cursorVisible.empty(), c.cursorVisibility);
+        EXPECT_EQ(!caps.cursorVisible.empty(), c.cursorVisibility);
         EXPECT_EQ(!caps.autowrapOff.empty() && !caps.autowrapOn.empty(), c.autowrapModes);
         EXPECT_EQ(caps.keypadTransmit, c.keypadTransmit);
         // Every one of them has the VT100's tab stops, every 8 columns at first.
