@@ -3,6 +3,9 @@
 // termios, which only a program of the same build reads back.
 #include "platform/posix_hand_off.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -192,6 +195,12 @@ std::optional<HandOffState> decodeHandOff(std::string_view text) {
     }
     if (!sawKeys || !sawPending || sawInputBytes != state.input.has_value()) return std::nullopt;
     return state;
+}
+
+std::optional<std::pair<dev_t, ino_t>> standardInputIdentity() {
+    struct stat info {};
+    if (fstat(STDIN_FILENO, &info) != 0) return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
 }
 
 bool sameSettings(const termios& a, const termios& b) {
