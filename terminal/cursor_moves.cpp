@@ -93,7 +93,8 @@ std::string CursorMoves::fromRowStart(const ShownScreen& screen, int row, int co
     if (column == 1) {
         best.assign(1, '\r');
     } else if (c.parameterMoves) {
-        keepShorter(best, "\r" + counted(column - 1, 'C'));
+        std::string move = "\r";
+        keepShorter(best, move += counted(column - 1, 'C'));
     }
     if (c.columnAddress) keepShorter(best, counted(column, 'G'));
     if (screen.tabsKnown && column > 1) {
