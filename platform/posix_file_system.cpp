@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+#include "terminal/ascii.hpp"
+
 namespace kestrova {
 
 namespace {
@@ -81,15 +83,6 @@ int openRegular(const std::string& path, int& error) {
     return fd;
 }
 
-bool sameIgnoringCase(const char* a, const std::string& b) {
-    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-    std::size_t i = 0;
-    for (; a[i] != '\0' && i < b.size(); ++i)
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
-            return false;
-    return a[i] == '\0' && i == b.size();
-}
-
 // The entry of `directory` that is `name` without regard to case; of several, the first in
 // byte order, so the choice is the same every time.
 std::optional<std::string> entryIgnoringCase(const std::string& directory,
@@ -98,7 +91,7 @@ std::optional<std::string> entryIgnoringCase(const std::string& directory,
     if (listing == nullptr) return std::nullopt;
     std::optional<std::string> found;
     while (const dirent* entry = ::readdir(listing)) {
-        if (!sameIgnoringCase(entry->d_name, name)) continue;
+        if (!ascii::equalIgnoringCase(entry->d_name, name)) continue;
         if (!found || std::strcmp(entry->d_name, found->c_str()) < 0) found = entry->d_name;
     }
     ::closedir(listing);
@@ -159,7 +152,7 @@ std::vector<std::optional<std::string>> entriesNamed(DIR* listing,
     std::vector<std::optional<std::string>> found(names.size());
     while (const dirent* entry = ::readdir(listing)) {
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (!sameIgnoringCase(entry->d_name, names[i])) continue;
+            if (!ascii::equalIgnoringCase(entry->d_name, names[i])) continue;
             std::optional<std::string>& chosen = found[i];
             const bool exact = names[i] == entry->d_name;
             if (!chosen || exact ||

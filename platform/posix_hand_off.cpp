@@ -3,6 +3,9 @@
 // termios, which only a program of the same build reads back.
 #include "platform/posix_hand_off.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -90,6 +93,73 @@ std::optional<std::vector<std::string_view>> parts(std::string_view text, std::s
     return out;
 }
 
+// The fields of a state as they are read, and which of those that come once were seen. Each
+// read is false for a value that is not one this build wrote.
+struct HandOffReader {
+    HandOffState state;
+    bool sawKeys = false, sawPending = false, sawInputBytes = false;
+
+    bool read(char name, std::string_view value) {
+        switch (name) {
+        case terminalField: return readTerminal(value);
+        case keysField: return readKeys(value);
+        case pendingField: return readPending(value);
+        case inputField: return readInput(value);
+        case inputBytesField: return readInputBytes(value);
+        default: return false;
+        }
+    }
+    bool complete() const {
+        return sawKeys && sawPending && sawInputBytes == state.input.has_value();
+    }
+
+private:
+    bool readTerminal(std::string_view value) {
+        const auto p = parts(value, 3);
+        if (!p) return false;
+        const auto device = numberFromHex((*p)[0]);
+        const auto atStart = settingsFromHex((*p)[1]);
+        const auto inForce = settingsFromHex((*p)[2]);
+        if (!device || !atStart || !inForce) return false;
+        state.terminals.push_back({static_cast<dev_t>(*device), *atStart, *inForce});
+        return true;
+    }
+    bool readKeys(std::string_view value) {
+        const auto bytes = bytesFromHex(value);
+        if (sawKeys || !bytes || bytes->size() % 2 != 0) return false;
+        for (std::size_t i = 0; i < bytes->size(); i += 2) {
+            const auto kind = static_cast<std::uint8_t>((*bytes)[i]);
+            if (kind >= keyKindCount) return false;
+            state.keys.keys.push_back(
+                Key{static_cast<KeyKind>(kind), static_cast<std::uint8_t>((*bytes)[i + 1])});
+        }
+        sawKeys = true;
+        return true;
+    }
+    bool readPending(std::string_view value) {
+        auto bytes = bytesFromHex(value);
+        if (sawPending || !bytes) return false;
+        state.keys.pending = std::move(*bytes);
+        sawPending = true;
+        return true;
+    }
+    bool readInput(std::string_view value) {
+        const auto p = parts(value, 2);
+        if (state.input || !p) return false;
+        const auto device = numberFromHex((*p)[0]), inode = numberFromHex((*p)[1]);
+        if (!device || !inode) return false;
+        state.input = std::pair{static_cast<dev_t>(*device), static_cast<ino_t>(*inode)};
+        return true;
+    }
+    bool readInputBytes(std::string_view value) {
+        auto bytes = bytesFromHex(value);
+        if (sawInputBytes || !bytes) return false;
+        state.inputBytes = std::move(*bytes);
+        sawInputBytes = true;
+        return true;
+    }
+};
+
 }  // namespace
 
 std::string encodeHandOff(const HandOffState& state) {
@@ -128,70 +198,28 @@ std::string encodeHandOff(const HandOffState& state) {
 }
 
 std::optional<HandOffState> decodeHandOff(std::string_view text) {
-    HandOffState state;
-    bool version = false, sawKeys = false, sawPending = false, sawInputBytes = false;
+    HandOffReader reader;
+    bool version = false;
     for (;;) {
         const std::size_t semicolon = text.find(';');
         const std::string_view field = text.substr(0, semicolon);
         if (!version) {
             if (field != formVersion) return std::nullopt;
             version = true;
-        } else {
-            if (field.size() < 2 || field[1] != '=') return std::nullopt;
-            const std::string_view value = field.substr(2);
-            switch (field[0]) {
-            case terminalField: {
-                const auto p = parts(value, 3);
-                if (!p) return std::nullopt;
-                const auto device = numberFromHex((*p)[0]);
-                const auto atStart = settingsFromHex((*p)[1]);
-                const auto inForce = settingsFromHex((*p)[2]);
-                if (!device || !atStart || !inForce) return std::nullopt;
-                state.terminals.push_back({static_cast<dev_t>(*device), *atStart, *inForce});
-                break;
-            }
-            case keysField: {
-                const auto bytes = bytesFromHex(value);
-                if (sawKeys || !bytes || bytes->size() % 2 != 0) return std::nullopt;
-                for (std::size_t i = 0; i < bytes->size(); i += 2) {
-                    const auto kind = static_cast<std::uint8_t>((*bytes)[i]);
-                    if (kind > static_cast<std::uint8_t>(KeyKind::EndOfInput)) return std::nullopt;
-                    state.keys.keys.push_back(Key{static_cast<KeyKind>(kind),
-                                                  static_cast<std::uint8_t>((*bytes)[i + 1])});
-                }
-                sawKeys = true;
-                break;
-            }
-            case pendingField: {
-                auto bytes = bytesFromHex(value);
-                if (sawPending || !bytes) return std::nullopt;
-                state.keys.pending = std::move(*bytes);
-                sawPending = true;
-                break;
-            }
-            case inputField: {
-                const auto p = parts(value, 2);
-                if (state.input || !p) return std::nullopt;
-                const auto device = numberFromHex((*p)[0]), inode = numberFromHex((*p)[1]);
-                if (!device || !inode) return std::nullopt;
-                state.input = std::pair{static_cast<dev_t>(*device), static_cast<ino_t>(*inode)};
-                break;
-            }
-            case inputBytesField: {
-                auto bytes = bytesFromHex(value);
-                if (sawInputBytes || !bytes) return std::nullopt;
-                state.inputBytes = std::move(*bytes);
-                sawInputBytes = true;
-                break;
-            }
-            default: return std::nullopt;
-            }
+        } else if (field.size() < 2 || field[1] != '=' || !reader.read(field[0], field.substr(2))) {
+            return std::nullopt;
         }
         if (semicolon == std::string_view::npos) break;
         text.remove_prefix(semicolon + 1);
     }
-    if (!sawKeys || !sawPending || sawInputBytes != state.input.has_value()) return std::nullopt;
-    return state;
+    if (!reader.complete()) return std::nullopt;
+    return std::move(reader.state);
+}
+
+std::optional<std::pair<dev_t, ino_t>> standardInputIdentity() {
+    struct stat info {};
+    if (fstat(STDIN_FILENO, &info) != 0) return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
 }
 
 bool sameSettings(const termios& a, const termios& b) {

@@ -42,6 +42,10 @@ std::string encodeHandOff(const HandOffState& state);
 // nullopt for anything that is not a state this build wrote.
 std::optional<HandOffState> decodeHandOff(std::string_view text);
 
+// Standard input's file or pipe as the state names it (st_dev and st_ino); nullopt where it
+// cannot be looked at.
+std::optional<std::pair<dev_t, ino_t>> standardInputIdentity();
+
 // Whether two settings are the same as a terminal holds them.
 bool sameSettings(const termios& a, const termios& b);
 

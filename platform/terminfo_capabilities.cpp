@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "terminal/ascii.hpp"
+
 // term.h defines every capability's short name as a macro (columns, lines, bell, ...).
 #undef columns
 #undef lines
@@ -28,16 +30,10 @@ std::optional<std::string> variable(const char* name) {
     return std::string(value);
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return (x | 0x20) == (y | 0x20);
-           });
-}
-
 bool namesUtf8(std::string_view name) {
     for (std::string_view form : {"UTF-8", "UTF8"}) {
         for (std::size_t i = 0; i + form.size() <= name.size(); ++i) {
-            if (equalsIgnoringCase(name.substr(i, form.size()), form)) return true;
+            if (ascii::equalIgnoringCase(name.substr(i, form.size()), form)) return true;
         }
     }
     return false;
@@ -282,35 +278,34 @@ bool isTmux(std::string_view name, const TerminalEnvironment& environment) {
 // The linux entry and its variants (linux-16color, linux-basic, ...).
 bool isLinuxConsole(std::string_view name) { return name.substr(0, 5) == "linux"; }
 
-TerminalCapabilities fromEntry(const std::string& name, const TerminalEnvironment& environment) {
-    TerminalCapabilities caps;
-    caps.name = name;
-    caps.utf8 = environment.utf8;
-    caps.addressableCursor = has("cup");
-
+// The entry's colours: 24-bit where it says so (RGB or Tc, or a number of colours that large),
+// else by the number of its colours.
+TerminalCapabilities::Colours coloursOfEntry() {
+    using Colours = TerminalCapabilities::Colours;
     const int colours = number("colors");
-    const bool directColour =
-        flag("RGB") || flag("Tc") || number("RGB") > 0 || has("RGB") || colours >= 0x1000000;
-    if (directColour) {
-        caps.colours = TerminalCapabilities::Colours::TrueColour;
-    } else if (colours >= 256) {
-        caps.colours = TerminalCapabilities::Colours::Palette256;
-    } else if (colours >= 16) {
-        caps.colours = TerminalCapabilities::Colours::Sixteen;
-    } else if (colours >= 8) {
-        caps.colours = TerminalCapabilities::Colours::Eight;
-    } else {
-        caps.colours = TerminalCapabilities::Colours::Monochrome;
-    }
+    if (flag("RGB") || flag("Tc") || number("RGB") > 0 || has("RGB") || colours >= 0x1000000)
+        return Colours::TrueColour;
+    if (colours >= 256) return Colours::Palette256;
+    if (colours >= 16) return Colours::Sixteen;
+    if (colours >= 8) return Colours::Eight;
+    return Colours::Monochrome;
+}
 
+// Tab stops only in the VT100's own sequences, and only where the entry says where they start
+// (so that they can be put back): every how many columns they start, or 0.
+int initialTabsOfEntry(bool parameterMoves) {
+    const bool vt100Tabs = text("ht") == "\t" && text("hts") == "\x1bH" &&
+                           text("tbc") == "\x1b[3g" && text("sc") == "\x1b\x37" &&
+                           text("rc") == "\x1b\x38";
+    const int tabSpacing = number("it");
+    return vt100Tabs && parameterMoves && tabSpacing > 0 ? tabSpacing : 0;
+}
+
+// What the entry can do to draw: erases, moves, scrolls, SGR's off codes, tab stops.
+void readDrawing(TerminalCapabilities& caps) {
+    caps.addressableCursor = has("cup");
+    caps.colours = coloursOfEntry();
     caps.backColourErase = flag("bce");
-    if (isLinuxConsole(name)) {
-        caps.eraseTakesBlink = true;
-        caps.brightSetsBold = true;
-    }
-    // rep is in the entries of xterm and VTE, which other terminals claim too: it is taken
-    // only from those two terminals themselves (the probe at start may find it elsewhere).
-    caps.repeatGlyph = has("rep") && (environment.xterm || environment.vte);
     // SGR 22, 25 and 27 where the entry ends standout or underline by an off code of its own
     // (ESC [ 2 n m), not by the reset (vt100: ESC [ m).
     const auto offCode = [](const std::string& end) { return end.find("\x1b[2") == 0; };
@@ -320,17 +315,13 @@ TerminalCapabilities fromEntry(const std::string& name, const TerminalEnvironmen
     caps.rowAddress = has("vpa");
     caps.parameterMoves = has("cuu") && has("cud") && has("cuf") && has("cub");
     caps.scrollRegion = has("csr") && has("ind") && has("ri");
-    caps.insertDeleteLines = has("il") && has("dl");
-    // Tab stops only in the VT100's own sequences, and only where the entry says where they
-    // start (so that they can be put back).
-    const bool vt100Tabs = text("ht") == "\t" && text("hts") == "\x1bH" &&
-                           text("tbc") == "\x1b[3g" && text("sc") == "\x1b\x37" &&
-                           text("rc") == "\x1b\x38";
-    const int tabSpacing = number("it");
-    caps.initialTabs = vt100Tabs && caps.parameterMoves && tabSpacing > 0 ? tabSpacing : 0;
+    caps.initialTabs = initialTabsOfEntry(caps.parameterMoves);
+}
 
-    // Cursor shapes by DECSCUSR where the entry has Ss: 3 the underline, 1 the block, and 0
-    // the terminal's own shape (Se would force its block on a user who set a bar).
+// The entry's mode strings. Cursor shapes by DECSCUSR where the entry has Ss: 3 the underline,
+// 1 the block, and 0 the terminal's own shape (Se would force its block on a user who set a
+// bar).
+void readModes(TerminalCapabilities& caps) {
     caps.cursorShapeNormal.clear();
     caps.cursorShapeLarge.clear();
     caps.cursorShapeReset.clear();
@@ -340,14 +331,64 @@ TerminalCapabilities fromEntry(const std::string& name, const TerminalEnvironmen
         caps.cursorShapeLarge = tiparm(shape.c_str(), 1);
         caps.cursorShapeReset = tiparm(shape.c_str(), 0);
     }
-    caps.cursorInvisible = text("civis");
     caps.cursorVisible = text("cnorm");
     caps.autowrapOff = text("rmam");
     caps.autowrapOn = text("smam");
     caps.keypadTransmit = text("smkx");
     caps.keypadLocal = text("rmkx");
+}
+
+TerminalCapabilities fromEntry(const std::string& name, const TerminalEnvironment& environment) {
+    TerminalCapabilities caps;
+    caps.name = name;
+    caps.utf8 = environment.utf8;
+    readDrawing(caps);
+    if (isLinuxConsole(name)) {
+        caps.eraseTakesBlink = true;
+        caps.brightSetsBold = true;
+    }
+    // rep is in the entries of xterm and VTE, which other terminals claim too: it is taken
+    // only from those two terminals themselves (the probe at start may find it elsewhere).
+    caps.repeatGlyph = has("rep") && (environment.xterm || environment.vte);
+    readModes(caps);
     caps.keys = entryKeys();
     return caps;
+}
+
+// What the environment says about the terminal, on top of its entry.
+void takeEnvironment(TerminalCapabilities& caps, const TerminalEnvironment& environment) {
+    // tmux erases in the current background though its entry (and screen's) lacks bce; GNU
+    // screen does not unless configured to (defbce), so inside it erases are not trusted.
+    const bool tmux = isTmux(caps.name, environment);
+    if (environment.insideTmux || tmux) caps.backColourErase = true;
+    if (environment.insideScreen) caps.backColourErase = false;
+    // tmux switches autowrap by DECAWM though neither the tmux nor the screen entries name
+    // rmam/smam.
+    if (tmux && caps.autowrapOff.empty()) {
+        caps.autowrapOff = "\x1b[?7l";
+        caps.autowrapOn = "\x1b[?7h";
+    }
+
+    const bool trueColour = environment.colorTerm && (*environment.colorTerm == "truecolor" ||
+                                                      *environment.colorTerm == "24bit");
+    if (trueColour) caps.colours = TerminalCapabilities::Colours::TrueColour;
+    // xterm and VTE show 256 colours whatever entry TERM names; Debian's xterm starts with
+    // TERM=xterm, an entry of 8 colours in which PC brown has no colour of its own and the exit
+    // box is yellow on yellow. Straight inside one of them (not through tmux or GNU screen, which
+    // may not pass the palette on), an entry of 8 or 16 colours is taken as 256.
+    const bool straightInsideXtermOrVte = (environment.xterm || environment.vte) &&
+                                          !environment.insideTmux && !environment.insideScreen;
+    if (straightInsideXtermOrVte && (caps.colours == TerminalCapabilities::Colours::Eight ||
+                                     caps.colours == TerminalCapabilities::Colours::Sixteen)) {
+        caps.colours = TerminalCapabilities::Colours::Palette256;
+    }
+    // Only xterm itself, with stops it can be given back, is asked for them.
+    caps.reportsTabStops = environment.xterm && !environment.insideTmux &&
+                           !environment.insideScreen && !tmux &&
+                           caps.name.substr(0, 6) != "screen" && caps.initialTabs > 0;
+    if (environment.noColor && !environment.noColor->empty()) {
+        caps.colours = TerminalCapabilities::Colours::Monochrome;
+    }
 }
 
 }  // namespace
@@ -388,38 +429,7 @@ TerminalCapabilities readTerminalCapabilities(const TerminalEnvironment& environ
         }
     }
 
-    // tmux erases in the current background though its entry (and screen's) lacks bce; GNU
-    // screen does not unless configured to (defbce), so inside it erases are not trusted.
-    const bool tmux = isTmux(caps.name, environment);
-    if (environment.insideTmux || tmux) caps.backColourErase = true;
-    if (environment.insideScreen) caps.backColourErase = false;
-    // tmux switches autowrap by DECAWM though neither the tmux nor the screen entries name
-    // rmam/smam.
-    if (tmux && caps.autowrapOff.empty()) {
-        caps.autowrapOff = "\x1b[?7l";
-        caps.autowrapOn = "\x1b[?7h";
-    }
-
-    const bool trueColour = environment.colorTerm && (*environment.colorTerm == "truecolor" ||
-                                                      *environment.colorTerm == "24bit");
-    if (trueColour) caps.colours = TerminalCapabilities::Colours::TrueColour;
-    // xterm and VTE show 256 colours whatever entry TERM names; Debian's xterm starts with
-    // TERM=xterm, an entry of 8 colours in which PC brown has no colour of its own and the exit
-    // box is yellow on yellow. Straight inside one of them (not through tmux or GNU screen, which
-    // may not pass the palette on), an entry of 8 or 16 colours is taken as 256.
-    const bool straightInsideXtermOrVte = (environment.xterm || environment.vte) &&
-                                          !environment.insideTmux && !environment.insideScreen;
-    if (straightInsideXtermOrVte && (caps.colours == TerminalCapabilities::Colours::Eight ||
-                                     caps.colours == TerminalCapabilities::Colours::Sixteen)) {
-        caps.colours = TerminalCapabilities::Colours::Palette256;
-    }
-    // Only xterm itself, with stops it can be given back, is asked for them.
-    caps.reportsTabStops = environment.xterm && !environment.insideTmux &&
-                           !environment.insideScreen && !tmux &&
-                           caps.name.substr(0, 6) != "screen" && caps.initialTabs > 0;
-    if (environment.noColor && !environment.noColor->empty()) {
-        caps.colours = TerminalCapabilities::Colours::Monochrome;
-    }
+    takeEnvironment(caps, environment);
     return caps;
 }
 

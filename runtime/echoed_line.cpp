@@ -2,12 +2,12 @@
 // screen model, never to a terminal.
 #include "runtime/echoed_line.hpp"
 
+#include "terminal/ascii.hpp"
+
 namespace kestrova {
 namespace {
 
-constexpr bool isWordByte(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+constexpr bool isWordByte(char c) { return ascii::isDigit(c) || ascii::isLetter(c); }
 
 void moveUp(Position& p) {
     if (p.row <= TextScreen::scrollBottom) --p.row;

@@ -2,6 +2,7 @@
 // until a line is accepted. Leaves the echo to EchoedLine and the line's value to its caller.
 #include "runtime/line_editor.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -78,8 +79,15 @@ constexpr NamedKey namedKeys[] = {
     {KeyKind::EndOfInput, EditAction::InputEnded},
 };
 
+// The table of actions by kind is keyKindCount long: a kind put after EndOfInput falls outside it.
+static_assert(std::ranges::all_of(namedKeys,
+                                  [](const NamedKey& k) {
+                                      return static_cast<std::size_t>(k.kind) < keyKindCount;
+                                  }),
+              "KeyKind::EndOfInput must stay the last kind");
+
 constexpr auto namedActions = [] {
-    std::array<EditAction, static_cast<std::size_t>(KeyKind::EndOfInput) + 1> actions{};
+    std::array<EditAction, keyKindCount> actions{};
     actions.fill(EditAction::Bell);
     for (const NamedKey& k : namedKeys) actions[static_cast<std::size_t>(k.kind)] = k.action;
     return actions;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "terminal/ascii.hpp"
+
 namespace kestrova {
 
 namespace {
@@ -15,8 +17,9 @@ namespace {
 constexpr bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 // Inside a decimal number carriage returns are skipped as well as blanks.
 constexpr bool isSkippedInNumber(char c) { return isBlank(c) || c == '\r'; }
-constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool isLetter(char c, char upper) { return c == upper || c == upper + ('a' - 'A'); }
+using ascii::isDigit;
+// Whether c is the letter, in either case.
+constexpr bool isLetter(char c, char upper) { return ascii::toUpper(c) == upper; }
 
 // Up to this many significant digits are used; later ones only add to the magnitude.
 constexpr std::size_t significantDigits = 18;
@@ -37,9 +40,9 @@ struct Scan {
 
 int digitValue(char c, int base) {
     int d = -1;
+    const char upper = ascii::toUpper(c);
     if (isDigit(c)) d = c - '0';
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (upper >= 'A' && upper <= 'F') d = upper - 'A' + 10;
     return d < base ? d : -1;
 }
 
@@ -64,73 +67,95 @@ Scan scanBased(std::string_view line, std::size_t i) {
     return Scan{tooLarge ? HUGE_VAL : static_cast<double>(value), true, i};
 }
 
+// Reads a decimal number: where it is, and just after the last byte of the number itself
+// (blanks and carriage returns skipped inside it do not count).
+struct DecimalReader {
+    std::string_view line;
+    std::size_t i;
+    std::size_t end;
+
+    bool atEnd() const { return i >= line.size(); }
+    void skipInside() {
+        while (!atEnd() && isSkippedInNumber(line[i])) ++i;
+    }
+    void take() { end = ++i; }
+    // An optional sign; whether it is a minus.
+    bool sign() {
+        if (atEnd() || (line[i] != '+' && line[i] != '-')) return false;
+        const bool minus = line[i] == '-';
+        take();
+        return minus;
+    }
+};
+
+// The digits of a number before its exponent: the significant ones (no leading zeros, at most
+// significantDigits), the power of ten they are multiplied by, and whether there was a point.
+struct Mantissa {
+    std::string digits;
+    long scale = 0;
+    bool point = false;
+};
+
+Mantissa readMantissa(DecimalReader& reader) {
+    Mantissa m;
+    for (;;) {
+        reader.skipInside();
+        if (reader.atEnd()) break;
+        const char c = reader.line[reader.i];
+        if (isDigit(c)) {
+            if (m.digits.size() < significantDigits) {
+                if (!(m.digits.empty() && c == '0')) m.digits += c;
+                if (m.point) --m.scale;
+            } else if (!m.point) {
+                ++m.scale;
+            }
+        } else if (c == '.' && !m.point) {
+            m.point = true;
+        } else {
+            break;
+        }
+        reader.take();
+    }
+    return m;
+}
+
+// The exponent after its letter (E or D): an optional sign and digits, counted up to
+// exponentLimit.
+long readExponent(DecimalReader& reader) {
+    reader.skipInside();
+    const bool negative = reader.sign();
+    long exponent = 0;
+    for (;;) {
+        reader.skipInside();
+        if (reader.atEnd() || !isDigit(reader.line[reader.i])) break;
+        if (exponent < exponentLimit) exponent = exponent * 10 + (reader.line[reader.i] - '0');
+        reader.take();
+    }
+    return negative ? -exponent : exponent;
+}
+
 // An optional sign, digits with at most one point, an optional exponent (E or D, a sign,
 // digits). Blanks and carriage returns inside are skipped. The value is the decimal number
 // formed from the first 18 significant digits, rounded once to double precision.
 Scan scanDecimal(std::string_view line, std::size_t i) {
+    DecimalReader reader{line, i, i};
+    const bool negative = reader.sign();
+    const Mantissa mantissa = readMantissa(reader);
     Scan scan;
-    std::size_t end = i;
-    auto skipInside = [&] {
-        while (i < line.size() && isSkippedInNumber(line[i])) ++i;
-    };
-    auto take = [&] { end = ++i; };
-
-    bool negative = false;
-    if (i < line.size() && (line[i] == '+' || line[i] == '-')) {
-        negative = line[i] == '-';
-        take();
-    }
-
-    std::string digits;  // significant digits, no leading zeros
-    long scale = 0;      // power of ten the digits are multiplied by
-    bool point = false;
-    for (;;) {
-        skipInside();
-        if (i >= line.size()) break;
-        const char c = line[i];
-        if (isDigit(c)) {
-            if (digits.size() < significantDigits) {
-                if (!(digits.empty() && c == '0')) digits += c;
-                if (point) --scale;
-            } else if (!point) {
-                ++scale;
-            }
-            take();
-        } else if (c == '.' && !point) {
-            point = true;
-            scan.whole = false;
-            take();
-        } else {
-            break;
-        }
-    }
-
+    scan.whole = !mantissa.point;
     long exponent = 0;
-    if (i < line.size() && (isLetter(line[i], 'E') || isLetter(line[i], 'D'))) {
+    if (!reader.atEnd() && (isLetter(line[reader.i], 'E') || isLetter(line[reader.i], 'D'))) {
         scan.whole = false;
-        take();
-        skipInside();
-        bool exponentNegative = false;
-        if (i < line.size() && (line[i] == '+' || line[i] == '-')) {
-            exponentNegative = line[i] == '-';
-            take();
-        }
-        for (;;) {
-            skipInside();
-            if (i >= line.size() || !isDigit(line[i])) break;
-            if (exponent < exponentLimit) exponent = exponent * 10 + (line[i] - '0');
-            take();
-        }
-        if (exponentNegative) exponent = -exponent;
+        reader.take();
+        exponent = readExponent(reader);
     }
-
-    if (!digits.empty()) {
+    if (!mantissa.digits.empty()) {
         // Only digits and an exponent: strtod reads this the same in every locale.
-        const std::string text = digits + "e" + std::to_string(scale + exponent);
+        const std::string text = mantissa.digits + "e" + std::to_string(mantissa.scale + exponent);
         scan.value = std::strtod(text.c_str(), nullptr);
     }
     if (negative) scan.value = -scan.value;
-    scan.end = end;
+    scan.end = reader.end;
     return scan;
 }
 

@@ -8,6 +8,7 @@
 #include "runtime/data_channel.hpp"
 #include "runtime/refusal_error.hpp"
 #include "runtime/runtime.hpp"
+#include "terminal/ascii.hpp"
 
 namespace kestrova {
 
@@ -97,9 +98,7 @@ bool endsWithExtension(std::string_view name) {
     if (name.size() < programExtension.size()) return false;
     const std::string_view tail = name.substr(name.size() - programExtension.size());
     for (std::size_t i = 0; i < tail.size(); ++i) {
-        const char c =
-            tail[i] >= 'a' && tail[i] <= 'z' ? static_cast<char>(tail[i] - 'a' + 'A') : tail[i];
-        if (c != programExtension[i]) return false;
+        if (ascii::toUpper(tail[i]) != programExtension[i]) return false;
     }
     return true;
 }

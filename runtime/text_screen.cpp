@@ -52,8 +52,10 @@ constexpr auto controlActionOf = [] {
 
 constexpr int tabStopWidth = 8;
 constexpr std::uint8_t blank = ' ';
-constexpr int textModeForeground = 7;
-constexpr int textModeBackground = 0;
+constexpr int textModeForeground = colourNumber(PcColour::White);
+constexpr int textModeBackground = colourNumber(PcColour::Black);
+// Foregrounds 16-31 are 0-15 blinking.
+constexpr int blinkingForegrounds = 16;
 
 struct ColourLimits {
     int foreground, background, border;
@@ -71,8 +73,9 @@ bool TextScreen::isControl(std::uint8_t byte) {
 }
 
 void TextScreen::recomputeAttribute() {
-    attribute_ = static_cast<std::uint8_t>((foreground_ >= 16 ? 0x80 : 0) |
-                                           ((background_ % 8) * 16) | (foreground_ % 16));
+    // Backgrounds 8-15 show as 0-7: the attribute has three bits for them.
+    attribute_ = packAttribute(foreground_ % blinkingForegrounds, background_,
+                               foreground_ >= blinkingForegrounds);
 }
 
 void TextScreen::blankRows(int firstRow, int lastRow) {

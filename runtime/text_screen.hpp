@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "terminal/cell_grid.hpp"
+#include "terminal/pc_colour.hpp"
 
 namespace kestrova {
 
@@ -81,10 +82,10 @@ private:
     void moveDown();
 
     CellGrid grid_{};
-    int foreground_ = 7;
-    int background_ = 0;
-    int border_ = 0;
-    std::uint8_t attribute_ = 0x07;
+    int foreground_ = colourNumber(PcColour::White);
+    int background_ = colourNumber(PcColour::Black);
+    int border_ = colourNumber(PcColour::Black);
+    std::uint8_t attribute_ = packAttribute(CellLook{});
     bool colourOn_ = true;
     int bells_ = 0;
 };

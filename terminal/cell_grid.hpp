@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "terminal/pc_colour.hpp"
+
 namespace kestrova {
 
 inline constexpr int screenRows = 25;
@@ -14,8 +16,8 @@ inline constexpr int pendingWrapColumn = 81;
 
 struct Cell {
     std::uint8_t character = ' ';
-    // bit 7 blink, bits 6-4 background 0-7, bits 3-0 foreground 0-15
-    std::uint8_t attribute = 0x07;
+    // bit 7 blink, bits 6-4 background 0-7, bits 3-0 foreground 0-15 (packAttribute)
+    std::uint8_t attribute = packAttribute(CellLook{});
     friend bool operator==(const Cell&, const Cell&) = default;
 };
 

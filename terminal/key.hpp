@@ -3,6 +3,7 @@
 // the editor's byte table gives it its meaning.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kestrova {
@@ -32,7 +33,12 @@ enum class KeyKind : std::uint8_t {
     Alt,       // Alt with a letter, the letter in `byte`
     Other,     // a key that produces no byte (and has no meaning of its own)
     EndOfInput,
+    // Nothing after EndOfInput: it is the last kind, and tables by kind are keyKindCount long.
 };
+
+// How many kinds there are. Tables indexed by kind are this long, and a kind read from outside
+// (a hand-off's keys) is one of ours when it is below it.
+inline constexpr std::size_t keyKindCount = static_cast<std::size_t>(KeyKind::EndOfInput) + 1;
 
 struct Key {
     KeyKind kind = KeyKind::Other;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "terminal/ascii.hpp"
 #include "terminal/control_byte.hpp"
 #include "terminal/cp437.hpp"
 
@@ -233,7 +234,7 @@ struct Step {
 constexpr Step waitForMore{};
 
 std::uint8_t at(std::string_view s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
-bool isLetter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isLetter(std::uint8_t c) { return ascii::isLetter(static_cast<char>(c)); }
 bool isPrintable(std::uint8_t c) { return c >= 0x20 && c < 0x7F; }
 bool isFinal(std::uint8_t c) { return c >= 0x40 && c <= 0x7E; }
 
@@ -242,23 +243,34 @@ Step typedCharacter(std::size_t consumed, char32_t codePoint) {
     return Step{consumed, byte ? key(KeyKind::Byte, *byte) : otherKey, {}};
 }
 
-// ESC [ ...: parameters 0x30-0x3F, intermediates 0x20-0x2F, a final byte 0x40-0x7E.
-Step decodeCsi(std::string_view s, bool decide) {
-    if (s.size() < 3) return decide ? Step{2, otherKey, {}} : waitForMore;  // Alt+[
-    if (at(s, 2) == '[') {
-        // Linux console F1-F5: ESC [ [ A .. ESC [ [ E.
-        if (s.size() < 4) return decide ? Step{3, otherKey, {}} : waitForMore;
-        const std::uint8_t c = at(s, 3);
-        if (c >= 'A' && c <= 'E') return Step{4, functionKey(1 + c - 'A'), {}};
-        return isPrintable(c) ? Step{4, otherKey, {}} : Step{3, otherKey, {}};
-    }
+// Linux console F1-F5: ESC [ [ A .. ESC [ [ E.
+Step decodeLinuxFunctionKey(std::string_view s, bool decide) {
+    if (s.size() < 4) return decide ? Step{3, otherKey, {}} : waitForMore;
+    const std::uint8_t c = at(s, 3);
+    if (c >= 'A' && c <= 'E') return Step{4, functionKey(1 + c - 'A'), {}};
+    return isPrintable(c) ? Step{4, otherKey, {}} : Step{3, otherKey, {}};
+}
 
-    constexpr std::size_t maxParameters = 8;
-    std::array<int, maxParameters> parameters{};
+// The parts of ESC [ ... before its final byte: parameters 0x30-0x3F, then intermediates
+// 0x20-0x2F.
+struct CsiParts {
+    static constexpr std::size_t maxParameters = 8;
+    std::array<int, maxParameters> parameters{};  // -1: a parameter left out
     std::size_t parameterCount = 0;
+    bool privateForm = false;  // ESC [ ? ..., ESC [ < ...: replies and mouse reports
+    std::size_t intermediates = 0;
+    std::size_t finalAt = 0;  // where the final byte is
+
+    int parameter(std::size_t n, int fallback) const {
+        return n < parameterCount && parameters[n] >= 0 ? parameters[n] : fallback;
+    }
+};
+
+// Reads the parameters and intermediates into `parts`; a step where the sequence is cut off at
+// its longest length or ends before its final byte.
+std::optional<Step> readCsiParts(std::string_view s, bool decide, CsiParts& parts) {
     int current = -1;  // -1: this parameter was left out
     bool sawParameter = false;
-    bool privateForm = false;  // ESC [ ? ..., ESC [ < ...: replies and mouse reports
     std::size_t i = 2;
     for (; i < s.size() && at(s, i) >= 0x30 && at(s, i) <= 0x3F; ++i) {
         const std::uint8_t c = at(s, i);
@@ -266,53 +278,44 @@ Step decodeCsi(std::string_view s, bool decide) {
             current = std::min((current < 0 ? 0 : current) * 10 + (c - '0'), 9999);
             sawParameter = true;
         } else if (c == ';' || c == ':') {
-            if (parameterCount < maxParameters) parameters[parameterCount++] = current;
+            if (parts.parameterCount < CsiParts::maxParameters)
+                parts.parameters[parts.parameterCount++] = current;
             current = -1;
             sawParameter = true;
         } else {
-            privateForm = true;
+            parts.privateForm = true;
         }
         if (i + 1 >= KeyDecoder::longestSequence) return Step{i + 1, otherKey, {}};
     }
-    if (sawParameter && parameterCount < maxParameters) parameters[parameterCount++] = current;
-
-    std::size_t intermediates = 0;
+    if (sawParameter && parts.parameterCount < CsiParts::maxParameters)
+        parts.parameters[parts.parameterCount++] = current;
     for (; i < s.size() && at(s, i) >= 0x20 && at(s, i) <= 0x2F; ++i) {
         // rxvt ends ESC [ n $ with '$', which is an intermediate byte by the grammar.
-        if (at(s, i) == '$' && intermediates == 0 && sawParameter && !privateForm) break;
-        ++intermediates;
+        if (at(s, i) == '$' && parts.intermediates == 0 && sawParameter && !parts.privateForm)
+            break;
+        ++parts.intermediates;
         if (i + 1 >= KeyDecoder::longestSequence) return Step{i + 1, otherKey, {}};
     }
     if (i >= s.size()) return decide ? Step{i, otherKey, {}} : waitForMore;
+    parts.finalAt = i;
+    return std::nullopt;
+}
 
-    const std::uint8_t final = at(s, i);
-    // Mouse reports are no keys and are dropped whole: the old form ESC [ M with three bytes
-    // of button and position, and urxvt's ESC [ b ; x ; y M (SGR's ESC [ < ... is private).
-    if (final == mouseFinal && !privateForm && intermediates == 0) {
-        if (parameterCount > 0) return Step{i + 1, {}, {}};
-        if (s.size() < i + 1 + mouseReportBytes) {
-            return decide ? Step{s.size(), {}, {}} : waitForMore;
-        }
-        return Step{i + 1 + mouseReportBytes, {}, {}};
-    }
-    const bool rxvtDollar = final == '$';
-    // A byte outside the grammar breaks the sequence off; it is decoded afresh.
-    if (!isFinal(final) && !rxvtDollar) return Step{i, otherKey, {}};
-    const std::size_t consumed = i + 1;
-    if (privateForm || (intermediates > 0 && !rxvtDollar)) return Step{consumed, {}, {}};
+// Mouse reports are no keys and are dropped whole: the old form ESC [ M with three bytes of
+// button and position, and urxvt's ESC [ b ; x ; y M (SGR's ESC [ < ... is private).
+Step dropMouseReport(std::string_view s, bool decide, const CsiParts& parts) {
+    const std::size_t i = parts.finalAt;
+    if (parts.parameterCount > 0) return Step{i + 1, {}, {}};
+    if (s.size() < i + 1 + mouseReportBytes) return decide ? Step{s.size(), {}, {}} : waitForMore;
+    return Step{i + 1 + mouseReportBytes, {}, {}};
+}
 
-    auto parameter = [&](std::size_t n, int fallback) {
-        return n < parameterCount && parameters[n] >= 0 ? parameters[n] : fallback;
-    };
-    if (final == 'R' && parameterCount == 2) {
-        // A cursor position report: ESC [ row ; column R.
-        const Position report{std::max(parameter(0, 1), 1), std::max(parameter(1, 1), 1)};
-        return Step{consumed, {}, report};
-    }
+// The key of a whole ESC [ ... sequence that is no report, by its final byte and parameters.
+Step csiKey(std::uint8_t final, const CsiParts& parts, std::size_t consumed) {
     if (const NumberFinalRow* form = findRow(numberFinals, &NumberFinalRow::final, final)) {
-        const NumberRow* row = findRow(csiNumberKeys, &NumberRow::number, parameter(0, -1));
+        const NumberRow* row = findRow(csiNumberKeys, &NumberRow::number, parts.parameter(0, -1));
         if (row == nullptr) return Step{consumed, otherKey, {}};
-        const int modifier = form->modifier != 0 ? form->modifier : parameter(1, noModifier);
+        const int modifier = form->modifier != 0 ? form->modifier : parts.parameter(1, noModifier);
         return Step{consumed, applyModifier(row->key, modifier), {}};
     }
     if (std::find(std::begin(droppedFinals), std::end(droppedFinals), final) !=
@@ -323,12 +326,37 @@ Step decodeCsi(std::string_view s, bool decide) {
     if (row == nullptr) return Step{consumed, otherKey, {}};
     // xterm: ESC [ 1 ; m X. Older xterm and PuTTY: ESC [ m X.
     int modifier = row->impliedModifier;
-    if (parameterCount >= 2) {
-        modifier = parameter(1, noModifier);
-    } else if (parameterCount == 1 && parameter(0, noModifier) > noModifier) {
-        modifier = parameter(0, noModifier);
+    if (parts.parameterCount >= 2) {
+        modifier = parts.parameter(1, noModifier);
+    } else if (parts.parameterCount == 1 && parts.parameter(0, noModifier) > noModifier) {
+        modifier = parts.parameter(0, noModifier);
     }
     return Step{consumed, applyModifier(row->key, modifier), {}};
+}
+
+// ESC [ ...: parameters 0x30-0x3F, intermediates 0x20-0x2F, a final byte 0x40-0x7E.
+Step decodeCsi(std::string_view s, bool decide) {
+    if (s.size() < 3) return decide ? Step{2, otherKey, {}} : waitForMore;  // Alt+[
+    if (at(s, 2) == '[') return decodeLinuxFunctionKey(s, decide);
+    CsiParts parts;
+    if (const std::optional<Step> unfinished = readCsiParts(s, decide, parts)) return *unfinished;
+    const std::uint8_t final = at(s, parts.finalAt);
+    if (final == mouseFinal && !parts.privateForm && parts.intermediates == 0) {
+        return dropMouseReport(s, decide, parts);
+    }
+    const bool rxvtDollar = final == '$';
+    // A byte outside the grammar breaks the sequence off; it is decoded afresh.
+    if (!isFinal(final) && !rxvtDollar) return Step{parts.finalAt, otherKey, {}};
+    const std::size_t consumed = parts.finalAt + 1;
+    if (parts.privateForm || (parts.intermediates > 0 && !rxvtDollar))
+        return Step{consumed, {}, {}};
+    if (final == 'R' && parts.parameterCount == 2) {
+        // A cursor position report: ESC [ row ; column R.
+        const Position report{std::max(parts.parameter(0, 1), 1),
+                              std::max(parts.parameter(1, 1), 1)};
+        return Step{consumed, {}, report};
+    }
+    return csiKey(final, parts, consumed);
 }
 
 // ESC O x, with an optional modifier number before x (old xterm: ESC O 5 D).
@@ -471,13 +499,6 @@ std::optional<Key> KeyDecoder::take() {
 std::optional<std::vector<int>> KeyDecoder::takeTabStopReport() {
     std::optional<std::vector<int>> report;
     report.swap(tabStopReport_);
-    return report;
-}
-
-std::optional<Position> KeyDecoder::takeCursorReport() {
-    std::optional<Position> report;
-    if (!cursorReports_.empty()) report = cursorReports_.back();
-    cursorReports_.clear();
     return report;
 }
 

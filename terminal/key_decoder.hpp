@@ -46,10 +46,8 @@ public:
     void finish();
     // The next decoded key, oldest first.
     std::optional<Key> take();
-    // The latest cursor position report (ESC [ row ; column R) seen since the last call.
-    // Reports are never keys.
-    std::optional<Position> takeCursorReport();
-    // Every cursor position report seen since the last call, oldest first.
+    // Every cursor position report (ESC [ row ; column R) seen since the last call, oldest
+    // first; only the last keptCursorReports are kept. Reports are never keys.
     std::vector<Position> takeCursorReports();
     // The latest tab stop report (DECTABSR: DCS 2 $ u, the columns of the stops separated by
     // '/', ST) seen since the last call: the columns, ascending. The one control string the

@@ -54,9 +54,8 @@ struct TerminalCapabilities {
     bool columnAddress = true;
     bool rowAddress = true;
     bool parameterMoves = true;
-    // csr with ind/ri, and il/dl.
+    // csr with ind/ri.
     bool scrollRegion = true;
-    bool insertDeleteLines = true;
     // Tab stops every this many columns when the terminal is given to the guide (it), or 0:
     // then tab stops are never used. Where it is set the terminal has ht, hts, tbc, sc and rc
     // as a VT100 has them: the encoder clears the stops, sets its own where they shorten the
@@ -72,7 +71,6 @@ struct TerminalCapabilities {
     std::string cursorShapeNormal = "\x1b[3 q";  // Ss with 3: the PC's underline cursor
     std::string cursorShapeLarge = "\x1b[1 q";   // Ss with 1: the insert-mode block
     std::string cursorShapeReset = "\x1b[0 q";   // Se
-    std::string cursorInvisible = "\x1b[?25l";   // civis
     std::string cursorVisible = "\x1b[?25h";     // cnorm
     std::string autowrapOff = "\x1b[?7l";        // rmam
     std::string autowrapOn = "\x1b[?7h";         // smam
@@ -81,6 +79,12 @@ struct TerminalCapabilities {
 
     // The entry's own key strings, decoded beside the built-in table.
     std::vector<KeyString> keys;
+
+    // Never read and never filled: the guide never hides the cursor (civis), and it scrolls by a
+    // region, never by inserting or deleting lines (il/dl). Here only while the kinds of terminal
+    // the tests replay frames for still set them.
+    bool insertDeleteLines = true;
+    std::string cursorInvisible = "\x1b[?25l";
 
     // The built-in set for a terminal without an entry (unknown or unset TERM): xterm-like,
     // as the guide has always spoken.

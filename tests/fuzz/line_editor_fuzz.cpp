@@ -25,7 +25,7 @@ using kestrova::testing::ProcessEnded;
 using kestrova::testing::Rig;
 
 constexpr std::size_t keyLimit = 4096;
-constexpr int kindCount = static_cast<int>(KeyKind::EndOfInput) + 1;
+constexpr int kindCount = static_cast<int>(kestrova::keyKindCount);
 // Below this row a line of 255 bytes ends on row 24 at the latest and never scrolls.
 constexpr int lastRowWithoutScroll = 20;
 

@@ -48,7 +48,7 @@ struct EntryCase {
     Colours colours;
     bool backColourErase;
     bool cursorShapes;
-    bool cursorVisibility;  // civis/cnorm
+    bool cursorVisibility;  // cnorm
     bool autowrapModes;     // rmam/smam
     bool linuxConsole;      // eraseTakesBlink, brightSetsBold
     const char* keypadTransmit;
@@ -87,7 +87,7 @@ TEST(TerminfoCapabilitiesTest, ReadsTheInstalledEntries) {
         } else {
             EXPECT_EQ(caps.cursorShapeNormal + caps.cursorShapeLarge + caps.cursorShapeReset, "");
         }
-        EXPECT_EQ(!caps.cursorInvisible.empty() && !caps.cursorVisible.empty(), c.cursorVisibility);
+        EXPECT_EQ(!caps.cursorVisible.empty(), c.cursorVisibility);
         EXPECT_EQ(!caps.autowrapOff.empty() && !caps.autowrapOn.empty(), c.autowrapModes);
         EXPECT_EQ(caps.keypadTransmit, c.keypadTransmit);
         // Every one of them has the VT100's tab stops, every 8 columns at first.
@@ -287,6 +287,33 @@ TEST(TerminfoCapabilitiesTest, EntriesThatCannotBeRead) {
     unsetenv("TERMINFO");
     unsetenv("TERMINFO_DIRS");
     fs::remove_all(dir);
+}
+
+// A locale that is not installed is taken at its name's word; the name's letters are compared
+// without regard to case, and nothing else is: a control byte is no hyphen and no digit.
+TEST(TerminfoCapabilitiesTest, ALocaleNotInstalledIsUtf8ByItsName) {
+    struct Case {
+        const char* name;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"xx_YY.UTF-8", true},        {"xx_YY.utf8", true},    {"xx_YY.Utf-8@euro", true},
+        {"xx_YY.ISO-8859-1", false},  {"xx_YY.UTF\r8", false}, {"xx_YY.UTF-\x18", false},
+        {"xx_YY.UTF\x0d\x18", false},
+    };
+    const char* saved = std::getenv("LC_ALL");
+    const std::optional<std::string> before =
+        saved ? std::optional<std::string>(saved) : std::nullopt;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.name)));
+        ASSERT_EQ(setenv("LC_ALL", c.name, 1), 0);
+        EXPECT_EQ(TerminalEnvironment::ofProcess().utf8, c.utf8);
+    }
+    if (before) {
+        setenv("LC_ALL", before->c_str(), 1);
+    } else {
+        unsetenv("LC_ALL");
+    }
 }
 
 TEST(TerminfoCapabilitiesTest, TheEnvironmentOnTop) {

@@ -4,19 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "shell/main_menu.hpp"
 #include "terminal/frame_encoder.hpp"
 #include "tests/checking/checking_terminal.hpp"
 #include "tests/checking/terminal_kinds.hpp"
-#include "tests/shell/shell_fixture.hpp"
+#include "tests/terminal/frame_replay.hpp"
 
 namespace kestrova {
 namespace {
@@ -103,64 +99,6 @@ CellGrid blankGrid(std::uint8_t attribute = 0x07) {
 
 void put(CellGrid& grid, int row, int column, std::string_view text, std::uint8_t attribute) {
     for (char c : text) grid.at(row, column++) = Cell{static_cast<std::uint8_t>(c), attribute};
-}
-
-// Every frame of a tour of the guide as the user sees it: each listing and page, the
-// sub-menus, the typed numbers and the exit menu, with the shipped data.
-const std::vector<CellGrid>& tourFrames() {
-    static const std::vector<CellGrid> frames = [] {
-        testing::ShellRig rig;
-        for (const auto& entry : std::filesystem::directory_iterator(KESTROVA_GUIDE_DIR)) {
-            if (entry.path().extension() != ".DAT") continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream content;
-            content << in.rdbuf();
-            rig.files.files["/guide/" + entry.path().filename().string()] = content.str();
-        }
-        if (rig.files.files.empty()) ADD_FAILURE() << "no data files in " KESTROVA_GUIDE_DIR;
-        std::vector<CellGrid> taken;
-        auto take = [&] { taken.push_back(rig.runtime.screen.grid()); };
-        rig.keyboard.beforeKey = take;
-        rig.host.whileChildRuns = take;
-        rig.host.whilePaused = take;
-        rig.answers({"2", "4", "5", "6",  "7", "8",  "9", "11", "12", "13", "1",
-                     "1", "1", "2", "10", "1", "10", "2", "10", "3",  "14", "1"});
-        const testing::Outcome outcome = rig.run(runMainMenu);
-        EXPECT_EQ(outcome.exitStatus, 0);
-        take();
-        return taken;
-    }();
-    return frames;
-}
-
-// Plays the frames through the encoder and the emulator for one kind of terminal; after every
-// frame the emulator must show the grid.
-void expectEveryFrameShown(const Kind& kind, const std::vector<CellGrid>& frames,
-                           std::size_t* bytes = nullptr) {
-    SCOPED_TRACE(kind.name);
-    FrameEncoder encoder(kind.capabilities);
-    CheckingTerminal terminal(kind.capabilities);
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const std::string frame = encoder.encode(frames[i]);
-        if (bytes) *bytes += frame.size();
-        terminal.play(frame);
-        const std::string differences = terminal.differences(frames[i]);
-        ASSERT_EQ(differences, "") << "frame " << i;
-    }
-    EXPECT_EQ(terminal.unrecognised(), 0);
-}
-
-TEST(FrameEncoderTest, TourShownExactlyOnEveryKindOfTerminal) {
-    const std::vector<CellGrid>& frames = tourFrames();
-    ASSERT_GT(frames.size(), 80u);
-    std::size_t withRepeats = 0, withoutRepeats = 0;
-    for (const Kind& kind : kinds()) {
-        expectEveryFrameShown(kind, frames, &withRepeats);
-        Kind plain = kind;
-        plain.capabilities.repeatGlyph = false;
-        expectEveryFrameShown(plain, frames, &withoutRepeats);
-    }
-    EXPECT_LT(withRepeats, withoutRepeats);
 }
 
 // Random changes, frame after frame, on every kind of terminal: runs of text, jumps, blanks
@@ -747,7 +685,7 @@ TEST(FrameEncoderTest, NoticeThenFullRepaint) {
     CellGrid grid = blankGrid();
     grid.at(1, 1).character = 'K';
     terminal.play(encoder.encode(grid));
-    const std::string notice = encoder.notice("Too small\x1b");
+    const std::string notice = encoder.notice({"Too small\x1b"});
     EXPECT_EQ(partsOf(notice).clears, 1);
     terminal.play(notice);
     EXPECT_EQ(terminal.glyphAt(1, 1), U'T');

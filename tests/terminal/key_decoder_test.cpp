@@ -352,10 +352,10 @@ TEST(KeyDecoderTest, FinishDecidesAtOnce) {
 TEST(KeyDecoderTest, CursorReport) {
     KeyDecoder decoder;
     decoder.feed("a\x1b[12;34Rb\x1b[");
-    EXPECT_EQ(decoder.takeCursorReport(), (Position{12, 34}));
-    EXPECT_EQ(decoder.takeCursorReport(), std::nullopt);
+    EXPECT_EQ(decoder.takeCursorReports(), (std::vector<Position>{{12, 34}}));
+    EXPECT_TRUE(decoder.takeCursorReports().empty());
     decoder.feed("5;1R");
-    EXPECT_EQ(decoder.takeCursorReport(), (Position{5, 1}));
+    EXPECT_EQ(decoder.takeCursorReports(), (std::vector<Position>{{5, 1}}));
     EXPECT_EQ(takeAll(decoder), (std::vector<Key>{b('a'), b('b')}));
 
     // All of them in order, for a request that is answered twice; only the last few are kept.
