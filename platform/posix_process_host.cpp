@@ -20,9 +20,6 @@ namespace kestrova {
 
 namespace {
 
-// A child starts with these at their defaults, whatever this process does with them.
-constexpr int childDefaultSignals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP};
-
 // Why execve refused to replace the process.
 struct ExecFailure {
     int hostError;
