@@ -23,6 +23,7 @@ constexpr unsigned char repeat = 'b';                // REP, the final byte
 constexpr unsigned char controlSequenceStart = '[';  // after ESC
 constexpr unsigned char commandStart = ']';          // after ESC: an operating system command
 
+bool isC0Control(unsigned char c) { return c < 0x20; }
 bool isIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2f; }
 bool isPrivateMark(unsigned char c) { return c >= 0x3c && c <= 0x3f; }
 bool isEscapeFinal(unsigned char c) { return c >= 0x30 && c <= 0x7e; }
@@ -65,7 +66,7 @@ void ChildOutputFilter::pass(std::string_view bytes, std::string& out) {
 void ChildOutputFilter::take(unsigned char c, std::string& out) {
     if (c == nul || c == del) return;  // the emulator ignores them
     if (state_ == State::Character && !isContinuation(c)) replaceCutCharacter(out);
-    if (c < 0x20) afterWideText_ = false;  // any control ends the emulator's run of text
+    if (isC0Control(c)) afterWideText_ = false;  // any control ends the emulator's run of text
     if (c == can || c == sub) {
         cancel(c, out);
         return;
@@ -81,7 +82,7 @@ void ChildOutputFilter::take(unsigned char c, std::string& out) {
         holdEscape();
         return;
     }
-    if (c < 0x20) {
+    if (isC0Control(c)) {
         takeControl(c, out);
         return;
     }
