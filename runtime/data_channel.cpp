@@ -59,24 +59,20 @@ struct Component {
     std::string name;
 };
 
-}  // namespace
+// The name without its drive; raises 68 for a drive other than the current one.
+std::string_view withoutDrive(std::string_view name, CallSite where) {
+    if (name.size() < 2 || name[1] != driveColon || !ascii::isLetter(name[0])) return name;
+    if (ascii::toUpper(name[0]) != currentDrive) raiseError(errorNumber::deviceUnavailable, where);
+    return name.substr(2);
+}
 
-ResolvedName resolveFileName(std::string_view name, std::string_view currentDirectory,
-                             CallSite where) {
-    if (name.size() >= 2 && name[1] == driveColon && ascii::isLetter(name[0])) {
-        if (ascii::toUpper(name[0]) != currentDrive)
-            raiseError(errorNumber::deviceUnavailable, where);
-        name.remove_prefix(2);
-    }
-    if (std::any_of(name.begin(), name.end(), isForbidden))
-        raiseError(errorNumber::badFileName, where);
-
+// The components of a name with no drive: the current directory's, kept as the host spells them
+// (unless the name starts from the root), then the name's own, upper-cased, with "." and ".."
+// resolved.
+std::vector<Component> componentsOf(std::string_view name, std::string_view currentDirectory,
+                                    bool fromRoot) {
     std::vector<Component> components;
-    const bool fromRoot = !name.empty() && isSeparator(name.front());
-    bool absolute = true;
     if (!fromRoot) {
-        // The current directory is the host's, kept as it is spelled there.
-        absolute = !currentDirectory.empty() && currentDirectory.front() == hostSeparator;
         forEachComponent(currentDirectory, isHostSeparator, [&](std::string_view part) {
             components.push_back(Component{std::string(part), ascii::toUpper(part)});
         });
@@ -90,7 +86,12 @@ ResolvedName resolveFileName(std::string_view name, std::string_view currentDire
         std::string upper = ascii::toUpper(part);
         components.push_back(Component{upper, upper});
     });
+    return components;
+}
 
+// The system's name on the one drive, and the host path (from the host's root when absolute;
+// "." for the current directory itself).
+ResolvedName joined(const std::vector<Component>& components, bool absolute) {
     ResolvedName resolved;
     resolved.name = {currentDrive, driveColon, nameSeparator};
     if (absolute) resolved.hostPath = hostSeparator;
@@ -104,6 +105,19 @@ ResolvedName resolveFileName(std::string_view name, std::string_view currentDire
     }
     if (resolved.hostPath.empty()) resolved.hostPath.assign(1, '.');
     return resolved;
+}
+
+}  // namespace
+
+ResolvedName resolveFileName(std::string_view name, std::string_view currentDirectory,
+                             CallSite where) {
+    name = withoutDrive(name, where);
+    if (std::any_of(name.begin(), name.end(), isForbidden))
+        raiseError(errorNumber::badFileName, where);
+    const bool fromRoot = !name.empty() && isSeparator(name.front());
+    const bool absolute =
+        fromRoot || (!currentDirectory.empty() && currentDirectory.front() == hostSeparator);
+    return joined(componentsOf(name, currentDirectory, fromRoot), absolute);
 }
 
 namespace {
