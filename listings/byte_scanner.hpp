@@ -1,8 +1,8 @@
 // ByteScanner: the faults of one data file that lie in its bytes rather than in its fields:
 // lines ended by LF alone, control bytes, an end-of-file marker with more after it, and the
 // line where fields and lines part. Each is placed by line and by the field the reader puts
-// it in. Takes the file's bytes as they are read, in order, and holds no more of them than
-// the field being read; never opens a file.
+// it in. Takes the file's bytes as they are read, in order, and holds only those of the field
+// being read (and at most about as many again already placed); never opens a file.
 #pragma once
 
 #include <cstddef>

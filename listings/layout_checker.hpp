@@ -24,6 +24,20 @@ public:
     void checkField(FileRole role, int field, const std::string& text, FileProblems& problems);
 
 private:
+    using PartIterator = std::vector<PrintedPart>::const_iterator;
+    // The field being checked, and its part among those printed.
+    struct FieldOnPage {
+        FileRole role;
+        int field;
+        const std::string& text;
+        PartIterator printed;
+        std::string what() const;
+    };
+
+    void printAlone(FileRole role, const std::string& text);
+    void reportLeftRow(const FieldOnPage& seen, FileProblems& problems) const;
+    void checkTabsAfter(const FieldOnPage& seen, FileProblems& problems) const;
+
     const ListingDef& def_;
     TextScreen screen_;
     std::vector<PrintedPart> parts_;

@@ -85,33 +85,45 @@ void ListingChecker::read() {
     for (const ReadStep& step : def_.readPlan) {
         FileState& file = state(step.file);
         if (!file.opened || file.stopped) continue;
-        ++file.statementsMade;
-        std::optional<RunTimeError> failure;
-        for (int k = 0; k < step.fieldCount && !failure; ++k) {
-            failure = readField(step.file, file.values[static_cast<std::size_t>(file.fieldsRead)]);
-            if (!failure) ++file.fieldsRead;
+        if (const std::optional<RunTimeError> failure = readStatement(step)) {
+            file.stopped = true;
+            reportStatementFailure(step, *failure);
         }
-        if (!failure) continue;
+    }
+}
 
-        file.stopped = true;
-        const std::string where =
-            "at field " + std::to_string(file.fieldsRead + 1) + " (read statement " +
-            std::to_string(file.statementsMade) + " of " + std::to_string(file.statements) + ": " +
-            plural(static_cast<std::size_t>(step.fieldCount), "field", "fields") + ")";
-        if (failure->number == errorNumber::inputPastEndOfFile) {
-            file.fieldsInFile = file.fieldsRead;
-            fail(step.file, "runs out " + where);
-            problems(step.file).add(
-                ProblemKind::RunsOut, 0, 0,
-                "runs out " + where + ": it holds " +
-                    plural(static_cast<std::size_t>(file.fieldsRead), "field", "fields") +
-                    ", the listing reads " + std::to_string(def_.recordCount));
-        } else {
-            const std::string how =
-                "cannot be read " + where + ": " + std::string(failure->message);
-            fail(step.file, how);
-            problems(step.file).add(ProblemKind::ReadFails, 0, 0, how);
-        }
+// One read statement, a field at a time: its failure, if any.
+std::optional<RunTimeError> ListingChecker::readStatement(const ReadStep& step) {
+    FileState& file = state(step.file);
+    ++file.statementsMade;
+    for (int k = 0; k < step.fieldCount; ++k) {
+        std::optional<RunTimeError> failure =
+            readField(step.file, file.values[static_cast<std::size_t>(file.fieldsRead)]);
+        if (failure) return failure;
+        ++file.fieldsRead;
+    }
+    return std::nullopt;
+}
+
+// A statement that failed: the file ran out, or could not be read.
+void ListingChecker::reportStatementFailure(const ReadStep& step, const RunTimeError& failure) {
+    FileState& file = state(step.file);
+    const std::string where =
+        "at field " + std::to_string(file.fieldsRead + 1) + " (read statement " +
+        std::to_string(file.statementsMade) + " of " + std::to_string(file.statements) + ": " +
+        plural(static_cast<std::size_t>(step.fieldCount), "field", "fields") + ")";
+    if (failure.number == errorNumber::inputPastEndOfFile) {
+        file.fieldsInFile = file.fieldsRead;
+        fail(step.file, "runs out " + where);
+        problems(step.file).add(
+            ProblemKind::RunsOut, 0, 0,
+            "runs out " + where + ": it holds " +
+                plural(static_cast<std::size_t>(file.fieldsRead), "field", "fields") +
+                ", the listing reads " + std::to_string(def_.recordCount));
+    } else {
+        const std::string how = "cannot be read " + where + ": " + std::string(failure.message);
+        fail(step.file, how);
+        problems(step.file).add(ProblemKind::ReadFails, 0, 0, how);
     }
 }
 
@@ -128,24 +140,25 @@ void ListingChecker::readBeyondRecords() {
             allEmpty = allEmpty && value.empty();
             ++extra;
         }
-        if (error->number == errorNumber::inputPastEndOfFile)
-            file.fieldsInFile = def_.recordCount + static_cast<int>(extra);
+        const int last = def_.recordCount + static_cast<int>(extra);
+        if (error->number == errorNumber::inputPastEndOfFile) file.fieldsInFile = last;
         else
             problems(role).add(ProblemKind::ReadFails, 0, 0,
-                               "cannot be read at field " +
-                                   std::to_string(def_.recordCount + static_cast<int>(extra) + 1) +
+                               "cannot be read at field " + std::to_string(last + 1) +
                                    ", beyond the records: " + std::string(error->message));
-        if (extra == 0) continue;
-        const int first = def_.recordCount + 1;
-        const int last = def_.recordCount + static_cast<int>(extra);
-        std::string text =
-            "has " + plural(extra, "field", "fields") + " beyond the " +
-            std::to_string(def_.recordCount) + " records (" +
-            (extra == 1 ? "field " + std::to_string(first)
-                        : "fields " + std::to_string(first) + " to " + std::to_string(last)) +
-            (allEmpty ? ", empty" : "") + "), never shown";
-        problems(role).add(ProblemKind::ExtraFields, 0, 0, std::move(text));
+        if (extra > 0)
+            problems(role).add(ProblemKind::ExtraFields, 0, 0, extraFieldsText(extra, allEmpty));
     }
+}
+
+std::string ListingChecker::extraFieldsText(std::size_t extra, bool allEmpty) const {
+    const int first = def_.recordCount + 1;
+    const int last = def_.recordCount + static_cast<int>(extra);
+    return "has " + plural(extra, "field", "fields") + " beyond the " +
+           std::to_string(def_.recordCount) + " records (" +
+           (extra == 1 ? "field " + std::to_string(first)
+                       : "fields " + std::to_string(first) + " to " + std::to_string(last)) +
+           (allEmpty ? ", empty" : "") + "), never shown";
 }
 
 // The reads are done: the rest of the file, which the guide never reads, is scanned as well,

@@ -50,7 +50,11 @@ private:
     // One field of the file into `destination`; the failure, if any.
     std::optional<RunTimeError> readField(FileRole role, std::string& destination);
     void read();
+    std::optional<RunTimeError> readStatement(const ReadStep& step);
+    void reportStatementFailure(const ReadStep& step, const RunTimeError& failure);
     void readBeyondRecords();
+    // What a file holds beyond the records, as the problem says it.
+    std::string extraFieldsText(std::size_t extra, bool allEmpty) const;
     void scanBytes(FileRole role);
     void checkLayout(FileRole role);
 

@@ -23,27 +23,29 @@
 #include "platform/posix_signals.hpp"
 #include "terminal/child_output_filter.hpp"
 #include "terminal/cp437.hpp"
+#include "terminal/pc_colour.hpp"
 
 namespace kestrova {
 
 namespace {
 
-// A child starts with these at their defaults, whatever this process does with them.
-constexpr int childDefaultSignals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP};
+// The bytes of one read of the child's output or of the keys.
 constexpr std::size_t readChunk = 65536;
+// The most the emulator is given in one write: it puts a write's text on its stack.
 constexpr std::size_t emulatorWrite = 4096;
-
-// PC colour numbers 0-7 and the ANSI ones: blue and red, cyan and brown change places.
-constexpr int pcAnsiSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// The most continuation bytes the emulator reads after a UTF-8 lead byte (the long forms).
+constexpr int maxContinuations = 5;
+// The host's error number where there was none.
+constexpr int noError = 0;
 
 // Where a write to the emulator of at most about `most` bytes of the filter's output may end: as
 // the filter's writes do, never between an ESC and the byte after it, nor inside a UTF-8
-// character (a continuation byte after more than five is a lone one).
+// character (a continuation byte after more than maxContinuations is a lone one).
 std::size_t safeCut(std::string_view bytes, std::size_t most) {
     if (bytes.size() <= most) return bytes.size();
     std::size_t length = most;
     if (bytes[length - 1] == '\x1b') ++length;  // the filter never ends on an ESC
-    for (int i = 0; i < 5 && length < bytes.size(); ++i) {
+    for (int i = 0; i < maxContinuations && length < bytes.size(); ++i) {
         const auto next = static_cast<unsigned char>(bytes[length]);
         if (next < 0x80 || next > 0xbf) break;
         ++length;
@@ -51,6 +53,81 @@ std::size_t safeCut(std::string_view bytes, std::size_t most) {
     return length;
 }
 
+// Outside a UTF-8 locale each byte over 127 is a character of its own (Latin-1): the same
+// characters in UTF-8, which the emulator reads.
+std::string latin1AsUtf8(std::string_view bytes) {
+    std::string wide;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            wide += c;
+        } else {
+            wide += static_cast<char>(0xC0 | (byte >> 6));
+            wide += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return wide;
+}
+
+// The SGR parameters of the ANSI colours: foreground 30-37, its bright forms 90-97, background
+// 40-47; and blink.
+constexpr int sgrForeground = 30;
+constexpr int sgrBrightForeground = 90;
+constexpr int sgrBackground = 40;
+constexpr int sgrBlink = 5;
+constexpr int ansiDarkColours = 8;
+
+// The SGR that gives a cell the look of a PC attribute, from the default look on.
+std::string sgrOf(std::uint8_t attribute) {
+    const CellLook look = unpackAttribute(attribute);
+    const int foreground = ansiOfPc(look.foreground);
+    const int foregroundParameter = foreground < ansiDarkColours
+                                        ? sgrForeground + foreground
+                                        : sgrBrightForeground + foreground - ansiDarkColours;
+    std::string sgr = "\x1b[0;" + std::to_string(foregroundParameter) + ";" +
+                      std::to_string(sgrBackground + ansiOfPc(look.background));
+    if (look.blink) sgr += ";" + std::to_string(sgrBlink);
+    return sgr + "m";
+}
+
+// The program's picture in the sequences the emulator reads: each cell's colours and glyph,
+// the cursor last, and then the colours reset and autowrap on for the child.
+std::string pictureSequences(const CellGrid& grid) {
+    std::string out = "\x1b[?7l\x1b[H";  // autowrap off while it is drawn, the cursor home
+    int lastAttribute = -1;
+    for (int row = 1; row <= screenRows; ++row) {
+        out += "\x1b[" + std::to_string(row) + "H";
+        for (int column = 1; column <= screenColumns; ++column) {
+            const Cell& cell = grid.at(row, column);
+            if (cell.attribute != lastAttribute) out += sgrOf(cell.attribute);
+            lastAttribute = cell.attribute;
+            out += cp437Glyph(cell.character);
+        }
+    }
+    const Position cursor = grid.cursor;
+    out += "\x1b[0m\x1b[?7h\x1b[" + std::to_string(cursor.row) + ";" +
+           std::to_string(std::min(cursor.column, screenColumns)) + "H";
+    return out;
+}
+
+// What a cell of the emulator that holds no code page glyph shows.
+constexpr std::uint8_t unknownGlyph = '?';
+
+// The code page glyph of an emulator cell.
+std::uint8_t characterOf(const VTermScreenCell& cell) {
+    const std::uint32_t c = cell.chars[0];
+    if (c == 0 || c > 0x10FFFF) return ' ';
+    if (cell.width > 1) return unknownGlyph;
+    return cp437FromGlyph(static_cast<char32_t>(c)).value_or(unknownGlyph);
+}
+
+// A PC colour's bright form is this much above it.
+constexpr int brightStep = 8;
+// The ANSI colours the emulator's palette holds, and the PC has: 8 dark, 8 bright.
+constexpr int paletteColours = 16;
+
+// An 80x25 libvterm screen that starts from the program's picture, reads what the child writes
+// through the filter, and shows its cells as the program's.
 class Emulator {
 public:
     Emulator(const CellGrid& start, bool utf8) : utf8_(utf8) {
@@ -61,13 +138,13 @@ public:
         vterm_screen_enable_altscreen(screen_, 1);
         vterm_screen_reset(screen_, 1);
         state_ = vterm_obtain_state(vt_);
-        for (int i = 0; i < 16; ++i) {
+        for (int i = 0; i < paletteColours; ++i) {
             VTermColor colour;
             vterm_color_indexed(&colour, static_cast<std::uint8_t>(i));
             vterm_screen_convert_color_to_rgb(screen_, &colour);
             palette_[i] = colour;
         }
-        const std::string picture = render(start);
+        const std::string picture = pictureSequences(start);
         vterm_input_write(vt_, picture.data(), picture.size());
         answers_.clear();
     }
@@ -76,24 +153,11 @@ public:
     Emulator& operator=(const Emulator&) = delete;
 
     // What the child wrote, through the filter that keeps from the emulator what would crash
-    // it, in writes of at most emulatorWrite bytes (the emulator puts a write's text on its
-    // stack). Outside a UTF-8 locale each byte over 127 is a character of its own (Latin-1).
+    // it, in writes of at most emulatorWrite bytes.
     void feed(std::string_view bytes) {
-        std::string wide;
-        if (!utf8_) {
-            for (const char c : bytes) {
-                const auto byte = static_cast<unsigned char>(c);
-                if (byte < 0x80) {
-                    wide += c;
-                } else {
-                    wide += static_cast<char>(0xC0 | (byte >> 6));
-                    wide += static_cast<char>(0x80 | (byte & 0x3F));
-                }
-            }
-            bytes = wide;
-        }
         filtered_.clear();
-        filter_.pass(bytes, filtered_);
+        if (utf8_) filter_.pass(bytes, filtered_);
+        else filter_.pass(latin1AsUtf8(bytes), filtered_);
         std::string_view rest = filtered_;
         while (!rest.empty()) {
             const std::size_t length = safeCut(rest, emulatorWrite);
@@ -110,7 +174,7 @@ public:
             for (int column = 0; column < screenColumns; ++column) {
                 VTermScreenCell cell{};
                 vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-                grid.at(row + 1, column + 1) = Cell{character(cell), attribute(cell)};
+                grid.at(row + 1, column + 1) = Cell{characterOf(cell), attribute(cell)};
             }
         }
         VTermPos cursor{};
@@ -124,78 +188,45 @@ private:
         static_cast<Emulator*>(user)->answers_.append(bytes, length);
     }
 
-    // The program's picture in the sequences the emulator reads: each cell's colours and glyph,
-    // the cursor last, and then the colours reset and autowrap on for the child.
-    static std::string render(const CellGrid& grid) {
-        std::string out = "\x1b[?7l\x1b[H";
-        int lastAttribute = -1;
-        for (int row = 1; row <= screenRows; ++row) {
-            out += "\x1b[" + std::to_string(row) + "H";
-            for (int column = 1; column <= screenColumns; ++column) {
-                const Cell& cell = grid.at(row, column);
-                if (cell.attribute != lastAttribute) {
-                    lastAttribute = cell.attribute;
-                    const int foreground = cell.attribute & 0x0F;
-                    const int background = (cell.attribute >> 4) & 0x07;
-                    out += "\x1b[0;" +
-                           std::to_string(foreground < 8 ? 30 + pcAnsiSwap[foreground]
-                                                         : 90 + pcAnsiSwap[foreground - 8]) +
-                           ";" + std::to_string(40 + pcAnsiSwap[background]);
-                    if (cell.attribute & 0x80) out += ";5";
-                    out += "m";
-                }
-                out += cp437Glyph(cell.character);
+    // The ANSI colour 0-15 of the palette nearest to an emulator colour.
+    int nearestAnsi(VTermColor colour) const {
+        vterm_screen_convert_color_to_rgb(screen_, &colour);
+        int ansi = 0;
+        long best = LONG_MAX;
+        for (int i = 0; i < paletteColours; ++i) {
+            const long dr = long(colour.rgb.red) - palette_[i].rgb.red;
+            const long dg = long(colour.rgb.green) - palette_[i].rgb.green;
+            const long db = long(colour.rgb.blue) - palette_[i].rgb.blue;
+            const long distance = dr * dr + dg * dg + db * db;
+            if (distance < best) {
+                best = distance;
+                ansi = i;
             }
         }
-        const Position cursor = grid.cursor;
-        out += "\x1b[0m\x1b[?7h\x1b[" + std::to_string(cursor.row) + ";" +
-               std::to_string(std::min(cursor.column, screenColumns)) + "H";
-        return out;
-    }
-
-    static std::uint8_t character(const VTermScreenCell& cell) {
-        const std::uint32_t c = cell.chars[0];
-        if (c == 0 || c > 0x10FFFF) return ' ';
-        if (cell.width > 1) return '?';
-        return cp437FromGlyph(static_cast<char32_t>(c)).value_or('?');
+        return ansi;
     }
 
     // The PC colour 0-15 nearest to an emulator colour.
-    int pcColour(VTermColor colour) const {
-        int ansi = 0;
-        if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) {
-            ansi = colour.indexed.idx;
-        } else {
-            vterm_screen_convert_color_to_rgb(screen_, &colour);
-            long best = LONG_MAX;
-            for (int i = 0; i < 16; ++i) {
-                const long dr = long(colour.rgb.red) - palette_[i].rgb.red;
-                const long dg = long(colour.rgb.green) - palette_[i].rgb.green;
-                const long db = long(colour.rgb.blue) - palette_[i].rgb.blue;
-                const long distance = dr * dr + dg * dg + db * db;
-                if (distance < best) {
-                    best = distance;
-                    ansi = i;
-                }
-            }
-        }
-        return ansi < 8 ? pcAnsiSwap[ansi] : 8 + pcAnsiSwap[ansi - 8];
+    int pcColour(const VTermColor& colour) const {
+        const bool ansi = VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < paletteColours;
+        return pcOfAnsi(ansi ? colour.indexed.idx : nearestAnsi(colour));
     }
 
     std::uint8_t attribute(const VTermScreenCell& cell) const {
-        int foreground = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? 7 : pcColour(cell.fg);
-        int background = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? 0 : pcColour(cell.bg);
-        if (cell.attrs.bold && foreground < 8) foreground += 8;
+        int foreground =
+            VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? colourNumber(PcColour::White) : pcColour(cell.fg);
+        int background =
+            VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? colourNumber(PcColour::Black) : pcColour(cell.bg);
+        if (cell.attrs.bold && foreground < brightStep) foreground += brightStep;
         if (cell.attrs.reverse) std::swap(foreground, background);
-        return static_cast<std::uint8_t>((cell.attrs.blink ? 0x80 : 0) | ((background & 7) << 4) |
-                                         (foreground & 0x0F));
+        return packAttribute(foreground, background, cell.attrs.blink);
     }
 
     bool utf8_;
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     VTermState* state_ = nullptr;
-    std::array<VTermColor, 16> palette_{};
+    std::array<VTermColor, paletteColours> palette_{};  // the ANSI colours 0-15
     std::string answers_;
     ChildOutputFilter filter_;
     std::string filtered_;
@@ -214,9 +245,14 @@ void writeSome(int fd, std::string_view bytes) {
     }
 }
 
-// In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void startChild(int slave, int errorPipe, const char* program, char* const argv[],
-                             char* const environment[]) {
+// The status of a child whose exec failed, as a shell gives a command it cannot run.
+constexpr int execFailedStatus = 127;
+
+// In the child, between fork and exec: only async-signal-safe calls. The child leads a session
+// of its own with the terminal as its controlling one; its error, if exec fails, goes to the
+// error pipe.
+[[noreturn]] void execInChild(int slave, int errorPipe, const char* program, char* const argv[],
+                              char* const environment[]) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, STDIN_FILENO);
@@ -234,20 +270,9 @@ void writeSome(int fd, std::string_view bytes) {
     const int error = errno;
     const ssize_t written = write(errorPipe, &error, sizeof error);
     static_cast<void>(written);
-    _exit(127);
+    _exit(execFailedStatus);
 }
 
-}  // namespace
-
-CellGrid emulateChildOutput(const CellGrid& start, const std::vector<std::string>& writes,
-                            bool utf8, std::string* answers) {
-    Emulator emulator(start, utf8);
-    for (const std::string& bytes : writes) emulator.feed(bytes);
-    if (answers != nullptr) *answers = emulator.takeAnswers();
-    return emulator.picture();
-}
-
-namespace {
 struct SpawnFailure {
     int hostError;
     ChildOutcome outcome;
@@ -256,15 +281,6 @@ constexpr SpawnFailure spawnFailures[] = {
     {ENOMEM, ChildOutcome::NoMemory},
     {EAGAIN, ChildOutcome::NoMemory},  // no process slot or memory for one
 };
-}  // namespace
-
-ChildOutcome childOutcomeOf(int hostError) {
-    for (const SpawnFailure& f : spawnFailures)
-        if (f.hostError == hostError) return f.outcome;
-    return ChildOutcome::NotStarted;
-}
-
-namespace {
 
 // A file descriptor closed when it goes out of scope, unless released.
 class Descriptor {
@@ -285,6 +301,96 @@ public:
 private:
     int fd_;
 };
+
+// The child's terminal: the master side the program reads and writes, the slave side the
+// child gets.
+struct PseudoTerminal {
+    Descriptor master;
+    Descriptor slave;
+};
+
+// The size of a buffer that holds a pseudo-terminal's name ("/dev/pts/N").
+constexpr std::size_t terminalNameSize = 128;
+
+// Opens a pseudo-terminal of the program's own, 80x25, with the settings given. The host's
+// error number when there is none to be had, noError otherwise.
+int openPseudoTerminal(PseudoTerminal& terminal, const termios& settings) {
+    terminal.master.reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (terminal.master.get() < 0) return errno;
+    const int master = terminal.master.get();
+    char slaveName[terminalNameSize];
+    if (grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, slaveName, sizeof slaveName) != 0) {
+        return errno;
+    }
+    terminal.slave.reset(open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (terminal.slave.get() < 0) return errno;
+    tcsetattr(terminal.slave.get(), TCSANOW, &settings);
+    winsize size{};
+    size.ws_row = screenRows;
+    size.ws_col = screenColumns;
+    ioctl(terminal.slave.get(), TIOCSWINSZ, &size);
+    return noError;
+}
+
+// A pipe's two ends.
+struct Pipe {
+    Descriptor readEnd;
+    Descriptor writeEnd;
+};
+
+// The host's error number when no pipe can be had, noError otherwise.
+int openPipe(Pipe& pipe, int flags) {
+    int ends[2];
+    if (pipe2(ends, flags) != 0) return errno;
+    pipe.readEnd.reset(ends[0]);
+    pipe.writeEnd.reset(ends[1]);
+    return noError;
+}
+
+void reap(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+}
+
+// What the child's exec sent through the error pipe: its error number, or noError when the exec
+// succeeded and so closed the pipe.
+int execErrorOf(int errorPipe) {
+    int error = noError;
+    ssize_t got;
+    while ((got = read(errorPipe, &error, sizeof error)) < 0 && errno == EINTR) {}
+    return got == static_cast<ssize_t>(sizeof error) ? error : noError;
+}
+
+// A child started: its pid, or 0 with the host's error number that kept it from running.
+struct Started {
+    pid_t pid = 0;
+    int error = noError;
+};
+
+// Starts the program on the terminal's slave side, which the program then closes, and waits
+// until it runs. A child whose exec failed is reaped.
+Started startOnTerminal(PseudoTerminal& terminal, const std::string& program, char* const argv[],
+                        char* const environment[]) {
+    Pipe execErrors;
+    if (const int error = openPipe(execErrors, O_CLOEXEC); error != noError) return {0, error};
+    const pid_t child = fork();
+    if (child == 0) {
+        execInChild(terminal.slave.get(), execErrors.writeEnd.get(), program.c_str(), argv,
+                    environment);
+    }
+    const int forkError = errno;
+    terminal.slave.reset();
+    execErrors.writeEnd.reset();
+    if (child < 0) return {0, forkError};
+    terminal_signals::setChild(child, terminal.master.get());
+    if (const int error = execErrorOf(execErrors.readEnd.get()); error != noError) {
+        terminal_signals::setChild(0, -1);
+        reap(child);
+        return {0, error};
+    }
+    return {child, noError};
+}
 
 // How the wait for a child ended.
 enum class Ending {
@@ -316,71 +422,138 @@ bool keysEnded(int fd) {
 // What a child left unread when it ended is read, up to this many reads (processes it left
 // behind may go on writing).
 constexpr int lastReads = 16;
+// The bytes of one read of the notes of the child's changes, which only wake the wait.
+constexpr std::size_t notesChunk = 64;
 
-// Passes the keys to the child and what it writes to the screen until it ends or stops, or
-// the keys end. Sleeps in poll until something happens: output, a key, a note from the signal
-// handlers (a resize, a continue, the child's change of state).
-Ending waitForChild(ChildTerminalOwner& owner, pid_t child, int master, int childNotes,
-                    Emulator& emulator, ChildScreen& screen) {
-    std::string chunk(readChunk, '\0');
-    bool outputOpen = true;  // until every holder of the child's terminal has closed it
-    // Feeds what the child wrote; false once its terminal is closed on every side.
-    const auto readOutput = [&]() {
-        const ssize_t n = read(master, chunk.data(), chunk.size());
-        if (n > 0) {
-            emulator.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
-            return true;
-        }
-        if (n == 0 || (errno != EINTR && errno != EAGAIN)) outputOpen = false;
-        return false;
-    };
-    const auto show = [&]() {
-        screen.show(emulator.picture());
-        owner.sendFrames();
-    };
-    for (;;) {
-        if (const std::optional<Ending> ending = childEnding(child)) {
-            if (*ending == Ending::Ended) {
-                bool drew = false;
-                for (int i = 0; i < lastReads && outputOpen && readOutput(); ++i) drew = true;
-                if (drew) show();
+// The wait for one child: passes the keys to the child and what it writes to the screen until
+// it ends or stops, or the keys end. Sleeps in poll until something happens: output, a key, a
+// note from the signal handlers (a resize, a continue, the child's change of state).
+class ChildWait {
+public:
+    ChildWait(ChildTerminalOwner& owner, pid_t child, int master, int childNotes,
+              Emulator& emulator, ChildScreen& screen)
+        : owner_(owner),
+          child_(child),
+          master_(master),
+          childNotes_(childNotes),
+          emulator_(emulator),
+          screen_(screen),
+          chunk_(readChunk, '\0') {}
+
+    Ending run() {
+        for (;;) {
+            if (const std::optional<Ending> ending = childEnding(child_)) {
+                if (*ending == Ending::Ended) showLastOutput();
+                return *ending;
             }
-            return *ending;
+            if (const std::optional<Ending> ending = waitOnce()) return *ending;
         }
-        const int keys = owner.keyInput();
-        pollfd fds[4] = {{outputOpen ? master : -1, POLLIN, 0},
-                         {keys, POLLIN, 0},
-                         {owner.wakeInput(), POLLIN, 0},
-                         {childNotes, POLLIN, 0}};
-        if (poll(fds, 4, -1) < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            return Ending::KeysEnded;  // nothing can be waited for
+    }
+
+private:
+    // What poll watches, in this order.
+    enum Watched { Output, Keys, Wake, ChildNotes, watchedCount };
+
+    // One sleep in poll and what woke it: KeysEnded when the keys ended, or when nothing can
+    // be waited for.
+    std::optional<Ending> waitOnce() {
+        const int keys = owner_.keyInput();
+        pollfd watched[watchedCount] = {{outputOpen_ ? master_ : -1, POLLIN, 0},
+                                        {keys, POLLIN, 0},
+                                        {owner_.wakeInput(), POLLIN, 0},
+                                        {childNotes_, POLLIN, 0}};
+        if (poll(watched, watchedCount, -1) < 0) {
+            if (errno == EINTR || errno == EAGAIN) return std::nullopt;
+            return Ending::KeysEnded;
         }
-        bool drew = false;
-        if (fds[0].revents != 0) drew = readOutput();
-        if (const std::string answers = emulator.takeAnswers(); !answers.empty()) {
-            writeSome(master, answers);
-        }
-        bool ended = false;
-        if (keys >= 0 && fds[1].revents != 0) {
-            const ssize_t n = read(keys, chunk.data(), chunk.size());
-            if (n > 0) {
-                writeSome(master, std::string_view(chunk.data(), static_cast<std::size_t>(n)));
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                ended = true;  // the terminal hung up (read gives 0 from now on), or EOF
-            }
-        }
-        if (fds[2].fd >= 0 && fds[2].revents != 0) owner.takeWake();
-        if (fds[3].revents != 0) {
-            char notes[64];
-            while (read(childNotes, notes, sizeof notes) > 0) {}
-        }
+        const bool drew = watched[Output].revents != 0 && readOutput();
+        if (const std::string answers = emulator_.takeAnswers(); !answers.empty())
+            writeSome(master_, answers);
+        const bool ended = keys >= 0 && watched[Keys].revents != 0 && !passKeys(keys);
+        if (watched[Wake].fd >= 0 && watched[Wake].revents != 0) owner_.takeWake();
+        if (watched[ChildNotes].revents != 0) drainNotes();
         if (drew) show();
         if (ended) return Ending::KeysEnded;
+        return std::nullopt;
     }
+
+    // Feeds what the child wrote; false when nothing was read, and then, once its terminal is
+    // closed on every side, the output is no longer watched.
+    bool readOutput() {
+        const ssize_t n = read(master_, chunk_.data(), chunk_.size());
+        if (n > 0) {
+            emulator_.feed(std::string_view(chunk_.data(), static_cast<std::size_t>(n)));
+            return true;
+        }
+        if (n == 0 || (errno != EINTR && errno != EAGAIN)) outputOpen_ = false;
+        return false;
+    }
+
+    // Passes the keys typed on to the child; false once they have ended (the terminal hung up,
+    // and a read gives 0 from now on, or the input is at its end).
+    bool passKeys(int keys) {
+        const ssize_t n = read(keys, chunk_.data(), chunk_.size());
+        if (n > 0) {
+            writeSome(master_, std::string_view(chunk_.data(), static_cast<std::size_t>(n)));
+            return true;
+        }
+        return n < 0 && (errno == EINTR || errno == EAGAIN);
+    }
+
+    void drainNotes() {
+        char notes[notesChunk];
+        while (read(childNotes_, notes, sizeof notes) > 0) {}
+    }
+
+    // What the child wrote before it ended, and was not read yet, is drawn.
+    void showLastOutput() {
+        bool drew = false;
+        for (int i = 0; i < lastReads && outputOpen_ && readOutput(); ++i) drew = true;
+        if (drew) show();
+    }
+
+    void show() {
+        screen_.show(emulator_.picture());
+        owner_.sendFrames();
+    }
+
+    ChildTerminalOwner& owner_;
+    const pid_t child_;
+    const int master_;
+    const int childNotes_;
+    Emulator& emulator_;
+    ChildScreen& screen_;
+    std::string chunk_;
+    bool outputOpen_ = true;  // until every holder of the child's terminal has closed it
+};
+
+// Ended, stopped or cut off from its keys, the child is hung up with its terminal, and so is
+// what it left behind in its process group, which gets SIGKILL after a grace. No ending signal
+// comes in between: the handlers would hang it up once more.
+void hangUpChild(pid_t child, int master) {
+    sigset_t all, previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    terminal_signals::setChild(0, -1);
+    terminal_signals::hangUpAndReap(child, master);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace
+
+ChildOutcome childOutcomeOf(int hostError) {
+    for (const SpawnFailure& f : spawnFailures)
+        if (f.hostError == hostError) return f.outcome;
+    return ChildOutcome::NotStarted;
+}
+
+CellGrid emulateChildOutput(const CellGrid& start, const std::vector<std::string>& writes,
+                            bool utf8, std::string* answers) {
+    Emulator emulator(start, utf8);
+    for (const std::string& bytes : writes) emulator.feed(bytes);
+    if (answers != nullptr) *answers = emulator.takeAnswers();
+    return emulator.picture();
+}
 
 ChildOutcome runOnPseudoTerminal(ChildTerminalOwner& owner, const std::string& program,
                                  char* const argv[], char* const environment[],
@@ -392,66 +565,27 @@ ChildOutcome runOnPseudoTerminal(ChildTerminalOwner& owner, const std::string& p
     // Without keys the wait ends at once, as the program's own wait does.
     if (keysEnded(owner.keyInput())) return ChildOutcome::InputEnded;
 
-    Descriptor master(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-    if (master.get() < 0) return childOutcomeOf(errno);
-    char slaveName[128];
-    if (grantpt(master.get()) != 0 || unlockpt(master.get()) != 0 ||
-        ptsname_r(master.get(), slaveName, sizeof slaveName) != 0) {
-        return childOutcomeOf(errno);
-    }
-    Descriptor slave(open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC));
-    if (slave.get() < 0) return childOutcomeOf(errno);
-    tcsetattr(slave.get(), TCSANOW, &owner.settingsAtStart());
-    winsize size{};
-    size.ws_row = screenRows;
-    size.ws_col = screenColumns;
-    ioctl(slave.get(), TIOCSWINSZ, &size);
-
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return childOutcomeOf(errno);
-    Descriptor errorRead(pipeEnds[0]), errorWrite(pipeEnds[1]);
-    if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) return childOutcomeOf(errno);
-    Descriptor notesRead(pipeEnds[0]), notesWrite(pipeEnds[1]);
+    PseudoTerminal terminal;
+    if (const int error = openPseudoTerminal(terminal, owner.settingsAtStart()); error != noError)
+        return childOutcomeOf(error);
+    Pipe notes;
+    if (const int error = openPipe(notes, O_CLOEXEC | O_NONBLOCK); error != noError)
+        return childOutcomeOf(error);
     Emulator emulator(screen.picture(), owner.writesUtf8());
 
     // Watched from before it exists, so that no change of its state goes unnoticed.
-    terminal_signals::watchChildren(notesWrite.get());
-    const pid_t child = fork();
-    if (child == 0) startChild(slave.get(), errorWrite.get(), program.c_str(), argv, environment);
-    const int forkError = errno;
-    slave.reset();
-    errorWrite.reset();
-    if (child < 0) {
+    terminal_signals::watchChildren(notes.writeEnd.get());
+    const Started started = startOnTerminal(terminal, program, argv, environment);
+    if (started.pid == 0) {
         terminal_signals::watchChildren(-1);
-        return childOutcomeOf(forkError);
+        return childOutcomeOf(started.error);
     }
-    terminal_signals::setChild(child, master.get());
-
-    int execError = 0;
-    ssize_t got;
-    while ((got = read(errorRead.get(), &execError, sizeof execError)) < 0 && errno == EINTR) {}
-    if (got == static_cast<ssize_t>(sizeof execError)) {
-        terminal_signals::setChild(0, -1);
-        terminal_signals::watchChildren(-1);
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-        return childOutcomeOf(execError);
-    }
-
-    fcntl(master.get(), F_SETFL, fcntl(master.get(), F_GETFL) | O_NONBLOCK);
+    fcntl(terminal.master.get(), F_SETFL, fcntl(terminal.master.get(), F_GETFL) | O_NONBLOCK);
     const Ending ending =
-        waitForChild(owner, child, master.get(), notesRead.get(), emulator, screen);
+        ChildWait(owner, started.pid, terminal.master.get(), notes.readEnd.get(), emulator, screen)
+            .run();
     terminal_signals::watchChildren(-1);
-
-    // Ended, stopped or cut off from its keys, the child is hung up with its terminal, and so
-    // is what it left behind in its process group, which gets SIGKILL after a grace. No ending
-    // signal comes in between: the handlers would hang it up once more.
-    sigset_t all, previous;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &previous);
-    terminal_signals::setChild(0, -1);
-    terminal_signals::hangUpAndReap(child, master.release());
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    hangUpChild(started.pid, terminal.master.release());
     return ending == Ending::KeysEnded ? ChildOutcome::InputEnded : ChildOutcome::Ran;
 }
 

@@ -5,6 +5,7 @@
 // while the child runs, the child is hung up and reaped first.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <optional>
@@ -15,6 +16,9 @@
 #include "terminal/cell_grid.hpp"
 
 namespace kestrova {
+
+// A child starts with these at their defaults, whatever this process does with them.
+inline constexpr int childDefaultSignals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP};
 
 // What the program's own terminal lends a child. Implemented by PosixConsole.
 class ChildTerminalOwner {

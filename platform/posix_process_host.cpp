@@ -1,5 +1,6 @@
 // PosixProcessHost: getenv, isatty, write, posix_spawn and waitpid, execve, nanosleep and
-// _exit for the run-time layer. Keeps no state besides the program's own argv.
+// _exit for the run-time layer. Keeps no state besides the program's own argv and the terminal
+// it lends children.
 #include "platform/posix_process_host.hpp"
 
 #include <signal.h>
@@ -19,9 +20,6 @@ extern char** environ;
 namespace kestrova {
 
 namespace {
-
-// A child starts with these at their defaults, whatever this process does with them.
-constexpr int childDefaultSignals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP};
 
 // Why execve refused to replace the process.
 struct ExecFailure {
@@ -70,6 +68,80 @@ private:
     bool restore_ = false;
 };
 
+// The argv of a child: the program, its arguments and a null pointer; none when there is no
+// memory for it.
+std::optional<std::vector<char*>> childArgv(const std::string& program,
+                                            const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    try {
+        argv.reserve(arguments.size() + 2);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// How a child is spawned: the signals of childDefaultSignals at their defaults, none blocked.
+class SpawnAttributes {
+public:
+    SpawnAttributes() : error_(posix_spawnattr_init(&attributes_)) {
+        if (error_ != 0) return;
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (int s : childDefaultSignals) sigaddset(&defaults, s);
+        sigset_t noneBlocked;
+        sigemptyset(&noneBlocked);
+        posix_spawnattr_setsigdefault(&attributes_, &defaults);
+        posix_spawnattr_setsigmask(&attributes_, &noneBlocked);
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    ~SpawnAttributes() {
+        if (error_ == 0) posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+    // The host's error number when the attributes could not be made, 0 otherwise.
+    int error() const { return error_; }
+    const posix_spawnattr_t* get() const { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_;
+    int error_;
+};
+
+// Spawns the program on the process's own streams and waits for it to end.
+ChildOutcome spawnAndWait(const std::string& program, char* const argv[]) {
+    const SpawnAttributes attributes;
+    if (attributes.error() != 0) return childOutcomeOf(attributes.error());
+    // The keyboard's signals belong to the child while it runs; ignored before it exists, so a
+    // key typed as it starts cannot end this process.
+    const SignalIgnored interrupt(SIGINT);
+    const SignalIgnored quit(SIGQUIT);
+    pid_t child = 0;
+    const int error =
+        posix_spawn(&child, program.c_str(), nullptr, attributes.get(), argv, environ);
+    if (error != 0) return childOutcomeOf(error);
+    int status = 0;
+    // Its status is not looked at; ECHILD (SIGCHLD ignored by whoever started us) also means it
+    // has ended.
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    return ChildOutcome::Ran;
+}
+
+// The screen takes the cursor where the child left the terminal's, where the terminal tells.
+void takeCursorBack(ChildTerminalOwner& terminal, ChildScreen& screen) {
+    const std::optional<Position> cursor = terminal.cursorPosition();
+    if (!cursor) return;
+    CellGrid picture = screen.picture();
+    picture.cursor = *cursor;
+    screen.show(picture);
+}
+
 }  // namespace
 
 PosixProcessHost::PosixProcessHost(int argc, char** argv) : argc_(argc), argv_(argv) {}
@@ -101,65 +173,22 @@ void PosixProcessHost::writeStandardOutput(std::string_view bytes) {
 ChildOutcome PosixProcessHost::runChild(const std::string& program,
                                         const std::vector<std::string>& arguments,
                                         ChildScreen& screen) {
-    std::vector<char*> argv;
-    try {
-        argv.reserve(arguments.size() + 2);
-    } catch (const std::bad_alloc&) {
-        return ChildOutcome::NoMemory;
-    }
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::optional<std::vector<char*>> argv = childArgv(program, arguments);
+    if (!argv) return ChildOutcome::NoMemory;
+    if (terminal_ != nullptr && terminal_->lendsPseudoTerminal())
+        return runOnPseudoTerminal(*terminal_, program, argv->data(), environ, screen);
+    return runOnOwnStreams(program, argv->data(), screen);
+}
 
-    if (terminal_ != nullptr && terminal_->lendsPseudoTerminal()) {
-        return runOnPseudoTerminal(*terminal_, program, argv.data(), environ, screen);
-    }
-    // The child has the terminal as the user had it, with the cursor where ours is.
+// The child has the terminal as the user had it, with the cursor where ours is; once it has
+// ended, only its cursor is taken back.
+ChildOutcome PosixProcessHost::runOnOwnStreams(const std::string& program, char* const argv[],
+                                               ChildScreen& screen) {
     if (terminal_ != nullptr) terminal_->suspend();
-
-    posix_spawnattr_t attributes;
-    if (const int error = posix_spawnattr_init(&attributes); error != 0) {
-        if (terminal_ != nullptr) terminal_->resume();
-        return childOutcomeOf(error);
-    }
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int s : childDefaultSignals) sigaddset(&defaults, s);
-    sigset_t noneBlocked;
-    sigemptyset(&noneBlocked);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &noneBlocked);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    ChildOutcome outcome = ChildOutcome::Ran;
-    {
-        // The keyboard's signals belong to the child while it runs; ignored before it
-        // exists, so a key typed as it starts cannot end this process.
-        const SignalIgnored interrupt(SIGINT);
-        const SignalIgnored quit(SIGQUIT);
-        pid_t child = 0;
-        const int error =
-            posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
-        if (error != 0) {
-            outcome = childOutcomeOf(error);
-        } else {
-            int status = 0;
-            // Its status is not looked at; ECHILD (SIGCHLD ignored by whoever started us) also
-            // means it has ended.
-            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-        }
-    }
-    posix_spawnattr_destroy(&attributes);
+    const ChildOutcome outcome = spawnAndWait(program, argv);
     if (terminal_ != nullptr) {
         terminal_->resume();
-        const std::optional<Position> cursor =
-            outcome == ChildOutcome::Ran ? terminal_->cursorPosition() : std::nullopt;
-        if (cursor) {
-            CellGrid picture = screen.picture();
-            picture.cursor = *cursor;
-            screen.show(picture);
-        }
+        if (outcome == ChildOutcome::Ran) takeCursorBack(*terminal_, screen);
     }
     return outcome;
 }

@@ -1,6 +1,7 @@
 // PosixProcessHost: the POSIX process the program runs in: environment, standard streams,
-// the command interpreter as a child (posix_spawn), replacement by execve, pauses and _exit.
-// Touches no terminal setting; the Terminal gives the terminal back before an end.
+// the command interpreter as a child (on a pseudo-terminal of the program's own, or by
+// posix_spawn on the process's own streams), replacement by execve, pauses and _exit. Touches
+// no setting of the program's terminal; the Terminal gives it back before an end.
 #pragma once
 
 #include <optional>
@@ -38,6 +39,9 @@ public:
     [[noreturn]] void exit(int status) override;
 
 private:
+    ChildOutcome runOnOwnStreams(const std::string& program, char* const argv[],
+                                 ChildScreen& screen);
+
     int argc_;
     char** argv_;
     ChildTerminalOwner* terminal_ = nullptr;

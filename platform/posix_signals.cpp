@@ -111,12 +111,14 @@ void sleepMs(long ms) {
     while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {}
 }
 
+// What onChildChange writes to the child notes: any byte wakes the wait, which only drains them.
+constexpr char childChangeNote = 'c';
+
 extern "C" void onChildChange(int) {
     const int savedErrno = errno;
     const int fd = static_cast<int>(gChildNoteFd);
     if (fd >= 0) {
-        const char what = 'c';
-        const ssize_t written = write(fd, &what, 1);  // a full pipe already wakes
+        const ssize_t written = write(fd, &childChangeNote, 1);  // a full pipe already wakes
         static_cast<void>(written);
     }
     errno = savedErrno;
@@ -128,16 +130,19 @@ long long monotonicMs() {
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// How often the grace killer looks whether the group has gone.
+constexpr long groupPollMs = 10;
+
 // The process that kills what is left of a hung-up group after the grace, unless the group
 // has gone by then. A grandchild of ours, so that nobody needs to reap it but init: it runs
 // on after the program has ended or replaced itself. With every signal blocked (the program's
 // handlers would give its terminal back) and no file open, it only waits and kills.
-[[noreturn]] void reapGroup(pid_t group) {
+[[noreturn]] void runGraceKiller(pid_t group) {
     close_range(0, ~0U, 0);
     const long long deadline = monotonicMs() + hangUpGraceMs;
     while (monotonicMs() < deadline) {
         if (kill(-group, 0) != 0 && errno == ESRCH) _exit(0);
-        sleepMs(10);
+        sleepMs(groupPollMs);
     }
     kill(-group, SIGKILL);
     _exit(0);
@@ -147,12 +152,13 @@ void killAfterGrace(pid_t group) {
     sigset_t all, previous;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &previous);
-    // _Fork, not fork: this runs in the signal handlers too.
+    // _Fork, not fork: this runs in the signal handlers too. The middle process starts the
+    // killer and ends at once, so that the killer is init's to reap.
     const pid_t middle = _Fork();
     if (middle == 0) {
-        const pid_t reaper = _Fork();
-        if (reaper == 0) reapGroup(group);
-        if (reaper < 0) kill(-group, SIGKILL);  // no process for the grace: no grace
+        const pid_t killer = _Fork();
+        if (killer == 0) runGraceKiller(group);
+        if (killer < 0) kill(-group, SIGKILL);  // no process for the grace: no grace
         _exit(0);
     }
     if (middle < 0) {
@@ -163,6 +169,9 @@ void killAfterGrace(pid_t group) {
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
+
+// How often hangUpAndReap looks whether the child has ended.
+constexpr long reapPollMs = 1;
 
 void hangUpRunningChild() {
     const pid_t pid = static_cast<pid_t>(gChildPid);
@@ -297,6 +306,7 @@ void setRaw(bool raw) { gRaw = raw ? 1 : 0; }
 bool isRaw() { return gRaw != 0; }
 
 void setChild(pid_t pid, int masterFd) {
+    // No pid while the terminal changes: a handler never sees one child with another's.
     gChildPid = 0;
     gChildMasterFd = masterFd;
     gChildPid = pid;
@@ -323,7 +333,7 @@ bool hangUpAndReap(pid_t pid, int masterFd) {
     kill(-pid, SIGHUP);
     kill(-pid, SIGCONT);  // a stopped process takes the hang-up once it goes on
     bool reaped = false;
-    for (long waited = 0;; ++waited) {
+    for (long waited = 0;; waited += reapPollMs) {
         int status = 0;
         const pid_t ended = waitpid(pid, &status, WNOHANG);
         if (ended == pid || (ended < 0 && errno == ECHILD)) {
@@ -331,7 +341,7 @@ bool hangUpAndReap(pid_t pid, int masterFd) {
             break;
         }
         if (waited >= childGraceMs) break;
-        sleepMs(1);
+        sleepMs(reapPollMs);
     }
     // Processes it left behind in its group (a process that left the group on purpose is its
     // own business), or the child itself where it ignores the hang-up.

@@ -52,9 +52,9 @@ void watchChildren(int noteFd);
 
 // Ends the child and what it started in its process group: closes masterFd, sends SIGHUP and
 // SIGCONT to the group and reaps the child once it has ended, waiting up to childGraceMs for
-// that. Whatever is left in the group then gets SIGKILL hangUpGraceMs after the hang-up, from a
-// process of its own, so that the program goes on (or ends) meanwhile; a child not reaped yet
-// is reaped by reapEnded(). Returns whether the child was reaped. Async-signal-safe.
+// that. Whatever is left in the group then gets SIGKILL hangUpGraceMs later, from a process of
+// its own, so that the program goes on (or ends) meanwhile; a child not reaped yet is reaped by
+// reapEnded(). Returns whether the child was reaped. Async-signal-safe.
 bool hangUpAndReap(pid_t pid, int masterFd);
 inline constexpr int childGraceMs = 50;
 inline constexpr int hangUpGraceMs = 1000;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/refusal_error.hpp"
+#include "terminal/ascii.hpp"
 
 namespace kestrova {
 
@@ -33,14 +34,6 @@ constexpr std::uint8_t endOfFileMarker = 0x1A;
 constexpr int endOfFile = -1;
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upperCase(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = upperCase(c);
-    return result;
-}
 
 bool isForbidden(char c) {
     return static_cast<unsigned char>(c) < 0x20 ||
@@ -66,25 +59,22 @@ struct Component {
     std::string name;
 };
 
-}  // namespace
+// The name without its drive; raises 68 for a drive other than the current one.
+std::string_view withoutDrive(std::string_view name, CallSite where) {
+    if (name.size() < 2 || name[1] != driveColon || !ascii::isLetter(name[0])) return name;
+    if (ascii::toUpper(name[0]) != currentDrive) raiseError(errorNumber::deviceUnavailable, where);
+    return name.substr(2);
+}
 
-ResolvedName resolveFileName(std::string_view name, std::string_view currentDirectory,
-                             CallSite where) {
-    if (name.size() >= 2 && name[1] == driveColon && isLetter(name[0])) {
-        if (upperCase(name[0]) != currentDrive) raiseError(errorNumber::deviceUnavailable, where);
-        name.remove_prefix(2);
-    }
-    if (std::any_of(name.begin(), name.end(), isForbidden))
-        raiseError(errorNumber::badFileName, where);
-
+// The components of a name with no drive: the current directory's, kept as the host spells them
+// (unless the name starts from the root), then the name's own, upper-cased, with "." and ".."
+// resolved.
+std::vector<Component> componentsOf(std::string_view name, std::string_view currentDirectory,
+                                    bool fromRoot) {
     std::vector<Component> components;
-    const bool fromRoot = !name.empty() && isSeparator(name.front());
-    bool absolute = true;
     if (!fromRoot) {
-        // The current directory is the host's, kept as it is spelled there.
-        absolute = !currentDirectory.empty() && currentDirectory.front() == hostSeparator;
         forEachComponent(currentDirectory, isHostSeparator, [&](std::string_view part) {
-            components.push_back(Component{std::string(part), upperCase(part)});
+            components.push_back(Component{std::string(part), ascii::toUpper(part)});
         });
     }
     forEachComponent(name, isSeparator, [&](std::string_view part) {
@@ -93,10 +83,15 @@ ResolvedName resolveFileName(std::string_view name, std::string_view currentDire
             if (!components.empty()) components.pop_back();
             return;
         }
-        std::string upper = upperCase(part);
+        std::string upper = ascii::toUpper(part);
         components.push_back(Component{upper, upper});
     });
+    return components;
+}
 
+// The system's name on the one drive, and the host path (from the host's root when absolute;
+// "." for the current directory itself).
+ResolvedName joined(const std::vector<Component>& components, bool absolute) {
     ResolvedName resolved;
     resolved.name = {currentDrive, driveColon, nameSeparator};
     if (absolute) resolved.hostPath = hostSeparator;
@@ -112,55 +107,93 @@ ResolvedName resolveFileName(std::string_view name, std::string_view currentDire
     return resolved;
 }
 
-// One open data file: its resolved name, its file, the block buffer and the at-end flag.
-struct DataChannel::Channel {
-    std::string resolvedName;
-    std::unique_ptr<InputFile> file;
-    std::array<std::uint8_t, blockSize> buffer{};
-    std::size_t length = 0;         // bytes the buffer holds
-    std::size_t position = 0;       // the next unread byte
-    std::uint64_t bufferStart = 0;  // bytes of the file before the buffer's first
-    bool atEnd = false;
+}  // namespace
+
+ResolvedName resolveFileName(std::string_view name, std::string_view currentDirectory,
+                             CallSite where) {
+    name = withoutDrive(name, where);
+    if (std::any_of(name.begin(), name.end(), isForbidden))
+        raiseError(errorNumber::badFileName, where);
+    const bool fromRoot = !name.empty() && isSeparator(name.front());
+    const bool absolute =
+        fromRoot || (!currentDirectory.empty() && currentDirectory.front() == hostSeparator);
+    return joined(componentsOf(name, currentDirectory, fromRoot), absolute);
+}
+
+namespace {
+
+// A data file read a block at a time and handed out a character at a time.
+class BlockReader {
+public:
+    explicit BlockReader(std::unique_ptr<InputFile> file) : file_(std::move(file)) {}
 
     // The next character, or endOfFile. An end-of-file marker is left unread.
     int next(CallSite where) {
-        if (atEnd) return endOfFile;
-        if (position >= length) {
-            const ReadResult read = file->read(buffer.data(), buffer.size());
-            if (read.refusal)
-                raiseError(errorNumberOf(*read.refusal, FileAction::ReadingDataFile), where);
-            const std::size_t count = read.count;
-            if (count == 0) {
-                atEnd = true;
-                return endOfFile;
-            }
-            bufferStart += length;
-            length = std::min(count, buffer.size());
-            position = 0;
-        }
-        const std::uint8_t byte = buffer[position];
+        if (atEnd_) return endOfFile;
+        if (position_ >= length_ && !readBlock(where)) return endOfFile;
+        const std::uint8_t byte = buffer_[position_];
         if (byte == endOfFileMarker) {
-            atEnd = true;
+            atEnd_ = true;
             return endOfFile;
         }
-        ++position;
+        ++position_;
         return byte;
     }
 
     // Steps back over the character just read, so that the next read returns it again.
     void unread() {
-        if (position > 0) --position;
+        if (position_ > 0) --position_;
     }
+
+    // The count of the file's bytes handed out and not stepped back over.
+    std::uint64_t consumed() const { return bufferStart_ + position_; }
+
+private:
+    // The next block into the buffer; false at the end of the file.
+    bool readBlock(CallSite where) {
+        const ReadResult read = file_->read(buffer_.data(), buffer_.size());
+        if (read.refusal)
+            raiseError(errorNumberOf(*read.refusal, FileAction::ReadingDataFile), where);
+        if (read.count == 0) {
+            atEnd_ = true;
+            return false;
+        }
+        bufferStart_ += length_;
+        length_ = std::min(read.count, buffer_.size());
+        position_ = 0;
+        return true;
+    }
+
+    std::unique_ptr<InputFile> file_;
+    std::array<std::uint8_t, DataChannel::blockSize> buffer_{};
+    std::size_t length_ = 0;         // bytes the buffer holds
+    std::size_t position_ = 0;       // the next unread byte
+    std::uint64_t bufferStart_ = 0;  // bytes of the file before the buffer's first
+    bool atEnd_ = false;
 };
 
-namespace {
-
-// Pass 1 collects into this. Every byte a field consumes counts against maxFieldLength, the
-// blanks before it, NULs and dropped line feeds included, so that no file can make one read
-// long; only the byte that ends the field (a comma, a CR with its LF, a closing quote) is free.
-class Collected {
+// Pass 1 of a field: the characters it consumes, read by the field rules and collected. Every
+// byte a field consumes counts against maxFieldLength, the blanks before it, NULs and dropped
+// line feeds included, so that no file can make one read long; only the byte that ends the
+// field (a comma, a CR with its LF, a closing quote) is free.
+class FieldCollector {
 public:
-    explicit Collected(CallSite where) : where_(where) {}
+    FieldCollector(BlockReader& reader, CallSite where) : reader_(reader), where_(where) {}
+
+    // The characters of the next field; raises 62 when the file has none left, 5 past the
+    // field limit.
+    std::string collect() {
+        int c = next();
+        for (; c == blank; c = next()) skip();
+        if (c == endOfFile) raiseError(errorNumber::inputPastEndOfFile, where_);
+        const bool lineEnded = c == quote ? collectQuoted() : collectUnquoted(c);
+        if (lineEnded) endLine();
+        return std::move(text_);
+    }
+
+private:
+    int next() { return reader_.next(where_); }
+
     // A byte consumed and dropped.
     void skip() {
         if (++consumed_ > DataChannel::maxFieldLength)
@@ -171,12 +204,66 @@ public:
         skip();
         text_.push_back(static_cast<char>(character));
     }
-    std::string& text() { return text_; }
+    // A character of the field's text: a NUL is dropped.
+    void addText(int character) {
+        if (character == nul) skip();
+        else add(character);
+    }
 
-private:
+    // From the opening quote: everything up to the closing quote, line ends, commas and blanks
+    // included, then the blanks after it. Whether a CR ended the field; anything but a comma
+    // or the end of the file after it begins the next field.
+    bool collectQuoted() {
+        add(quote);
+        int c = next();
+        for (; c != endOfFile && c != quote; c = next()) addText(c);
+        if (c != quote) return false;
+        for (c = next(); c == blank; c = next()) skip();
+        if (c == carriageReturn) return true;
+        if (c != comma && c != endOfFile) reader_.unread();
+        return false;
+    }
+
+    // From the first character `c`: everything up to a comma, a CR or the end of the file.
+    // Whether a CR ended the field.
+    bool collectUnquoted(int c) {
+        for (;;) {
+            if (c == carriageReturn) return true;
+            if (c == comma || c == endOfFile) return false;
+            if (c == lineFeed) {
+                c = skipLineFeeds();
+                continue;
+            }
+            addText(c);
+            c = next();
+        }
+    }
+
+    // A line feed, the ones after it and a carriage return right after those are dropped;
+    // the field goes on with the character after them.
+    int skipLineFeeds() {
+        int c;
+        do {
+            skip();
+            c = next();
+        } while (c == lineFeed);
+        if (c == carriageReturn) {
+            skip();
+            c = next();
+        }
+        return c;
+    }
+
+    // The line feed after the CR that ended the field belongs to it.
+    void endLine() {
+        const int c = next();
+        if (c != lineFeed && c != endOfFile) reader_.unread();
+    }
+
+    BlockReader& reader_;
+    CallSite where_;
     std::string text_;
     std::size_t consumed_ = 0;
-    CallSite where_;
 };
 
 // Pass 2: the value of the collected characters, made in place.
@@ -195,6 +282,12 @@ std::string valueOf(std::string collected) {
 }
 
 }  // namespace
+
+// One open data file: its resolved name and its reader.
+struct DataChannel::Channel {
+    std::string resolvedName;
+    BlockReader reader;
+};
 
 DataChannel::DataChannel(FileSystem& files) : files_(files) {}
 
@@ -217,10 +310,8 @@ void DataChannel::openInput(int channel, std::string_view name, CallSite where) 
         auto& file = std::get<std::unique_ptr<InputFile>>(opened);
         if (!file) raiseError(errorNumber::fileNotFound, where);
 
-        auto record = std::make_unique<Channel>();
-        record->resolvedName = std::move(resolved.name);
-        record->file = std::move(file);
-        channels_.emplace(channel, std::move(record));
+        channels_.emplace(channel, std::make_unique<Channel>(Channel{
+                                       std::move(resolved.name), BlockReader(std::move(file))}));
     } catch (const std::bad_alloc&) {
         raiseError(errorNumber::outOfMemory, where);
     }
@@ -234,54 +325,7 @@ DataChannel::Channel& DataChannel::findOpenChannel(int channel, CallSite where) 
 
 std::string DataChannel::collectField(Channel& channel, CallSite where) {
     try {
-        Collected collected(where);
-        int c = channel.next(where);
-        for (; c == blank; c = channel.next(where)) collected.skip();
-        if (c == endOfFile) raiseError(errorNumber::inputPastEndOfFile, where);
-
-        bool lineEnded = false;
-        if (c == quote) {
-            // Everything up to the closing quote, line ends, commas and blanks included.
-            collected.add(c);
-            for (c = channel.next(where); c != endOfFile && c != quote; c = channel.next(where))
-                if (c == nul) collected.skip();
-                else collected.add(c);
-            if (c == quote) {
-                for (c = channel.next(where); c == blank; c = channel.next(where)) collected.skip();
-                if (c == carriageReturn) lineEnded = true;
-                else if (c != comma && c != endOfFile)
-                    channel.unread();  // it begins the next field
-            }
-        } else {
-            for (;;) {
-                if (c == carriageReturn) {
-                    lineEnded = true;
-                    break;
-                }
-                if (c == comma || c == endOfFile) break;
-                if (c == lineFeed) {
-                    // A line feed, the ones after it and a carriage return right after those
-                    // are dropped; the field goes on.
-                    do {
-                        collected.skip();
-                        c = channel.next(where);
-                    } while (c == lineFeed);
-                    if (c == carriageReturn) {
-                        collected.skip();
-                        c = channel.next(where);
-                    }
-                    continue;
-                }
-                if (c == nul) collected.skip();
-                else collected.add(c);
-                c = channel.next(where);
-            }
-        }
-        if (lineEnded) {
-            c = channel.next(where);
-            if (c != lineFeed && c != endOfFile) channel.unread();
-        }
-        return valueOf(std::move(collected.text()));
+        return valueOf(FieldCollector(channel.reader, where).collect());
     } catch (const std::bad_alloc&) {
         raiseError(errorNumber::outOfStringSpace, where);
     }
@@ -312,8 +356,7 @@ FieldsRead DataChannel::readFieldsUntilFailure(int channel, std::span<std::strin
 }
 
 std::uint64_t DataChannel::bytesConsumed(int channel, CallSite where) const {
-    const Channel& open = findOpenChannel(channel, where);
-    return open.bufferStart + open.position;
+    return findOpenChannel(channel, where).reader.consumed();
 }
 
 void DataChannel::closeAll() noexcept { channels_.clear(); }

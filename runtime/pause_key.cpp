@@ -49,22 +49,26 @@ private:
 }  // namespace
 
 void PauseKey::waitKey() {
-    TextScreen& screen = runtime_.screen;
     const std::optional<std::string> interpreter = runtime_.host().environment(interpreterVariable);
     // An empty COMSPEC names no interpreter.
-    if (!interpreter || interpreter->empty()) {
-        // Any key ends the wait, Ctrl+C and the end of redirected input included.
-        screen.writeBytes(ownRequest);
-        runtime_.readKey();
-        screen.lineEnd();
-        return;
-    }
+    if (!interpreter || interpreter->empty()) waitOwnKey();
+    else runInterpreter(*interpreter);
+}
 
+// Any key ends the wait, Ctrl+C and the end of redirected input included.
+void PauseKey::waitOwnKey() {
+    TextScreen& screen = runtime_.screen;
+    screen.writeBytes(ownRequest);
+    runtime_.readKey();
+    screen.lineEnd();
+}
+
+void PauseKey::runInterpreter(const std::string& interpreter) {
     // The interpreter starts from the screen as it is, with the cursor where ours is.
     runtime_.present();
     InterpreterScreen childScreen(runtime_);
     const std::vector<std::string> arguments(std::begin(pauseCommand), std::end(pauseCommand));
-    const ChildOutcome outcome = runtime_.host().runChild(*interpreter, arguments, childScreen);
+    const ChildOutcome outcome = runtime_.host().runChild(interpreter, arguments, childScreen);
     for (const ChildFailure& f : childFailures)
         if (outcome == f.outcome) raiseError(f.error);
     // InputEnded: the keys have ended, and the wait with them, as the program's own wait ends at
@@ -72,6 +76,7 @@ void PauseKey::waitKey() {
 
     // Go on from where the interpreter left the cursor; row 25 lies outside the scroll area,
     // so a line end brings it back to row 24.
+    TextScreen& screen = runtime_.screen;
     if (screen.cursor().row == screenRows) screen.lineEnd();
 }
 

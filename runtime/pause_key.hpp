@@ -2,6 +2,8 @@
 // COMSPEC, or by the program's own wait where there is none.
 #pragma once
 
+#include <string>
+
 namespace kestrova {
 
 class Runtime;
@@ -13,6 +15,10 @@ public:
     void waitKey();
 
 private:
+    // The program's own wait, where there is no interpreter: a request line and one key.
+    void waitOwnKey();
+    void runInterpreter(const std::string& interpreter);
+
     Runtime& runtime_;
 };
 

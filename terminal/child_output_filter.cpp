@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "terminal/ascii.hpp"
 #include "terminal/cp437.hpp"
 
 namespace kestrova {
@@ -17,12 +18,16 @@ constexpr unsigned char can = 0x18;
 constexpr unsigned char sub = 0x1a;
 constexpr unsigned char esc = 0x1b;
 constexpr unsigned char del = 0x7f;
-constexpr unsigned char stringTerminator = '\\';  // after ESC
-constexpr unsigned char repeat = 'b';             // REP, the final byte
+constexpr unsigned char stringTerminator = '\\';     // after ESC
+constexpr unsigned char repeat = 'b';                // REP, the final byte
+constexpr unsigned char controlSequenceStart = '[';  // after ESC
+constexpr unsigned char commandStart = ']';          // after ESC: an operating system command
 
+bool isC0Control(unsigned char c) { return c < 0x20; }
 bool isIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2f; }
 bool isPrivateMark(unsigned char c) { return c >= 0x3c && c <= 0x3f; }
 bool isEscapeFinal(unsigned char c) { return c >= 0x30 && c <= 0x7e; }
+bool isParameterSeparator(unsigned char c) { return c == ';' || c == ':'; }
 
 bool isContinuation(unsigned char c) { return c >= 0x80 && c <= 0xbf; }
 
@@ -57,140 +62,102 @@ void ChildOutputFilter::pass(std::string_view bytes, std::string& out) {
     for (const char c : bytes) take(static_cast<unsigned char>(c), out);
 }
 
-void ChildOutputFilter::endParameter(std::string& out) {
-    if (digitsHeld_) out += std::to_string(value_);
-    digitsHeld_ = false;
-    value_ = 0;
-}
-
+// The bytes that act alike in every state come first; the rest is the state's.
 void ChildOutputFilter::take(unsigned char c, std::string& out) {
-    if (c == nul || c == del) return;
-    if (utf8Missing_ > 0 && !isContinuation(c)) {
-        // A character cut short shows as one that is not known, where it was cut.
-        out += replacementCharacter;
-        afterWideText_ = true;
-        lastTextIsGlyph_ = false;
-        utf8Held_.clear();
-        utf8Missing_ = 0;
-    }
-    // Any control ends the emulator's run of text.
-    if (c < 0x20) afterWideText_ = false;
+    if (c == nul || c == del) return;  // the emulator ignores them
+    if (state_ == State::Character && !isContinuation(c)) replaceCutCharacter(out);
+    if (isC0Control(c)) afterWideText_ = false;  // any control ends the emulator's run of text
     if (c == can || c == sub) {
-        state_ = State::Ground;
-        escapeHeld_ = false;
-        digitsHeld_ = false;
-        value_ = 0;
-        out += static_cast<char>(c);
+        cancel(c, out);
         return;
     }
-    if (escapeHeld_ && (state_ == State::Command || state_ == State::Dropped)) {
+    if (escapeHeld_ && inString()) {
         if (c == stringTerminator) {
-            if (state_ == State::Command) out += "\x1b\\";
-            state_ = State::Ground;
-            escapeHeld_ = false;
+            endString(out);
             return;
         }
-        // Any other escape ends the string and is read as one of its own; a command the
-        // emulator has begun is cancelled first.
-        if (state_ == State::Command) out += static_cast<char>(can);
-        state_ = State::Escape;
+        leaveString(out);
     }
     if (c == esc) {
-        escapeHeld_ = true;
-        // Inside a string the byte after it tells whether the string ends.
-        if (state_ == State::Command || state_ == State::Dropped) return;
-        // A sequence cut off by ESC is abandoned, and an ESC before it has no effect.
-        state_ = State::Escape;
-        digitsHeld_ = false;
-        value_ = 0;
+        holdEscape();
         return;
     }
-    if (c < 0x20) {
-        if (state_ == State::Dropped) {
-            if (c == bel) state_ = State::Ground;
-            return;
-        }
-        out += static_cast<char>(c);  // carried out; a sequence or string being read goes on
-        if (state_ == State::Command && c == bel) state_ = State::Ground;
+    if (isC0Control(c)) {
+        takeControl(c, out);
         return;
     }
+    takeInState(c, out);
+}
 
+// CAN and SUB: whatever sequence or string is being read is abandoned, here as in the emulator.
+void ChildOutputFilter::cancel(unsigned char c, std::string& out) {
+    state_ = State::Ground;
+    escapeHeld_ = false;
+    out += static_cast<char>(c);
+}
+
+void ChildOutputFilter::holdEscape() {
+    escapeHeld_ = true;
+    // Inside a string the byte after it tells whether the string ends.
+    if (inString()) return;
+    // A sequence cut off by ESC is abandoned, and an ESC before it has no effect.
+    state_ = State::Escape;
+}
+
+// The string terminator after the ESC held: a command goes on with it, a dropped string ends.
+void ChildOutputFilter::endString(std::string& out) {
+    if (state_ == State::Command) out += "\x1b\\";
+    state_ = State::Ground;
+    escapeHeld_ = false;
+}
+
+// An escape other than the string terminator ends the string and is read as one of its own; a
+// command the emulator has begun is cancelled first.
+void ChildOutputFilter::leaveString(std::string& out) {
+    if (state_ == State::Command) out += static_cast<char>(can);
+    state_ = State::Escape;
+}
+
+// A C0 control is carried out, and a sequence or string being read goes on; BEL ends an
+// operating system command. A dropped string drops its controls too, and ends at BEL.
+void ChildOutputFilter::takeControl(unsigned char c, std::string& out) {
+    if (state_ == State::Dropped) {
+        if (c == bel) state_ = State::Ground;
+        return;
+    }
+    out += static_cast<char>(c);
+    if (state_ == State::Command && c == bel) state_ = State::Ground;
+}
+
+// A character cut short shows as one that is not known, where it was cut.
+void ChildOutputFilter::replaceCutCharacter(std::string& out) {
+    out += replacementCharacter;
+    afterWideText_ = true;
+    lastTextIsGlyph_ = false;
+    character_.clear();
+    continuationsMissing_ = 0;
+    state_ = State::Ground;
+}
+
+void ChildOutputFilter::takeInState(unsigned char c, std::string& out) {
     switch (state_) {
     case State::Ground: takeText(c, out); return;
+    case State::Character: takeContinuation(c, out); return;
     case State::Escape: takeEscape(c, out); return;
-    case State::Parameters:
-        if (marksAllowed_ && isPrivateMark(c)) {
-            out += static_cast<char>(c);
-            plain_ = false;
-            return;
-        }
-        marksAllowed_ = false;
-        if (c >= '0' && c <= '9') {
-            if (!parameterDropped_) {
-                digitsHeld_ = true;
-                value_ = std::min(value_ * 10 + (c - '0'), maxParameterValue);
-            }
-            return;
-        }
-        if (c == ';' || c == ':') {
-            if (parameterDropped_) return;
-            endParameter(out);
-            if (separators_ >= maxParameters - 1) {
-                parameterDropped_ = true;
-                return;
-            }
-            ++separators_;
-            out += static_cast<char>(c);
-            return;
-        }
-        if (!parameterDropped_) endParameter(out);
-        state_ = State::Final;
-        [[fallthrough]];
-    case State::Final:
-        // An intermediate waits for the final byte; anything else ends the sequence, a byte
-        // that is no final one as an invalid sequence the emulator skips.
-        if (isIntermediate(c)) {
-            plain_ = false;
-        } else {
-            state_ = State::Ground;
-            // REP repeats the last character at its width without a wrap: a wide one (or one
-            // of no width) in the last column is written past the row, or repeats forever.
-            // It goes on only after a code page glyph, which is one column wide; otherwise it
-            // is cancelled.
-            if (c == repeat && plain_ && !lastTextIsGlyph_) c = can;
-        }
-        out += static_cast<char>(c);
-        return;
-    case State::Command:
-        if (stringLength_ < maxStringLength) {
-            out += static_cast<char>(c);
-            ++stringLength_;
-        }
-        return;
+    case State::Parameters: takeParameter(c, out); return;
+    case State::Final: takeFinal(c, out); return;
+    case State::Command: takeCommandText(c, out); return;
     case State::Dropped: return;
     }
 }
 
-// Text: a UTF-8 character goes on whole, once its last byte has come.
+// Text: a UTF-8 lead byte starts a character, held until its last byte has come; any other
+// byte goes on at once.
 void ChildOutputFilter::takeText(unsigned char c, std::string& out) {
-    if (utf8Missing_ > 0) {  // a continuation byte
-        utf8Held_ += static_cast<char>(c);
-        if (--utf8Missing_ > 0) return;
-        // The C1 controls as characters (U+0080-U+009F) the emulator takes for text of width
-        // -1, which moves its cursor off the screen: left out.
-        const bool control = utf8Held_.size() == 2 && utf8Held_[0] == '\xc2' &&
-                             static_cast<unsigned char>(utf8Held_[1]) <= 0x9f;
-        if (!control) {
-            out += utf8Held_;
-            afterWideText_ = true;
-            lastTextIsGlyph_ = cp437FromGlyph(decodeUtf8(utf8Held_)).has_value();
-        }
-        utf8Held_.clear();
-        return;
-    }
     if (const int missing = continuationsAfter(c); missing > 0) {
-        utf8Held_.assign(1, static_cast<char>(c));
-        utf8Missing_ = missing;
+        character_.assign(1, static_cast<char>(c));
+        continuationsMissing_ = missing;
+        state_ = State::Character;
         return;
     }
     // The emulator reads a run of text in the character set of its first byte: ASCII after
@@ -202,38 +169,127 @@ void ChildOutputFilter::takeText(unsigned char c, std::string& out) {
     out += static_cast<char>(c);
 }
 
+// A continuation byte of the character being read; the whole character goes on with its last.
+void ChildOutputFilter::takeContinuation(unsigned char c, std::string& out) {
+    character_ += static_cast<char>(c);
+    if (--continuationsMissing_ > 0) return;
+    state_ = State::Ground;
+    // The C1 controls as characters (U+0080-U+009F) the emulator takes for text of width -1,
+    // which moves its cursor off the screen: left out.
+    const bool control = character_.size() == 2 && character_[0] == '\xc2' &&
+                         static_cast<unsigned char>(character_[1]) <= 0x9f;
+    if (!control) {
+        out += character_;
+        afterWideText_ = true;
+        lastTextIsGlyph_ = cp437FromGlyph(decodeUtf8(character_)).has_value();
+    }
+    character_.clear();
+}
+
 // A byte of an escape sequence after ESC: the ESC, while still held, goes on with it.
 void ChildOutputFilter::takeEscape(unsigned char c, std::string& out) {
-    const auto passOn = [&](State next) {
-        if (escapeHeld_) out += static_cast<char>(esc);
-        escapeHeld_ = false;
-        out += static_cast<char>(c);
-        state_ = next;
-    };
     if (isIntermediate(c)) {
-        passOn(State::Escape);
-    } else if (c == '[') {
-        passOn(State::Parameters);
-        marksAllowed_ = true;
-        plain_ = true;  // the escape's own intermediates are not the sequence's
-        separators_ = 0;
-        parameterDropped_ = false;
-        digitsHeld_ = false;
-        value_ = 0;
-    } else if (c == ']') {
-        passOn(State::Command);
+        passEscape(c, State::Escape, out);
+    } else if (c == controlSequenceStart) {
+        startSequence(c, out);
+    } else if (c == commandStart) {
+        passEscape(c, State::Command, out);
         stringLength_ = 0;
     } else if (startsDroppedString(c)) {
-        // The emulator may be inside a sequence this ESC would have cut off, or have begun
-        // the escape itself (after intermediates): cancelled, so that it reads what follows
-        // the string as the filter does.
-        out += static_cast<char>(can);
-        escapeHeld_ = false;
-        state_ = State::Dropped;
+        startDroppedString(out);
     } else if (isEscapeFinal(c)) {
-        passOn(State::Ground);
+        passEscape(c, State::Ground, out);
     }
     // A byte past 0x7e: the emulator skips it and waits for the escape's end.
+}
+
+void ChildOutputFilter::passEscape(unsigned char c, State next, std::string& out) {
+    if (escapeHeld_) out += static_cast<char>(esc);
+    escapeHeld_ = false;
+    out += static_cast<char>(c);
+    state_ = next;
+}
+
+void ChildOutputFilter::startSequence(unsigned char c, std::string& out) {
+    passEscape(c, State::Parameters, out);
+    sequence_ = Sequence{};  // the escape's own intermediates are not the sequence's
+}
+
+// The emulator may be inside a sequence this ESC would have cut off, or have begun the escape
+// itself (after intermediates): cancelled, so that it reads what follows the string as the
+// filter does.
+void ChildOutputFilter::startDroppedString(std::string& out) {
+    out += static_cast<char>(can);
+    escapeHeld_ = false;
+    state_ = State::Dropped;
+}
+
+// Private marks go on as they come, each parameter once it ends; any other byte ends the
+// parameters.
+void ChildOutputFilter::takeParameter(unsigned char c, std::string& out) {
+    if (sequence_.marksAllowed && isPrivateMark(c)) {
+        out += static_cast<char>(c);
+        sequence_.plain = false;
+        return;
+    }
+    sequence_.marksAllowed = false;
+    if (ascii::isDigit(static_cast<char>(c))) {
+        takeDigit(c);
+    } else if (isParameterSeparator(c)) {
+        takeSeparator(c, out);
+    } else {
+        endParameter(out);
+        state_ = State::Final;
+        takeFinal(c, out);
+    }
+}
+
+void ChildOutputFilter::takeDigit(unsigned char c) {
+    if (sequence_.dropping) return;
+    sequence_.digitsHeld = true;
+    sequence_.value = std::min(sequence_.value * 10 + (c - '0'), maxParameterValue);
+}
+
+// A separator ends a parameter; the one that would begin parameter maxParameters + 1 starts
+// dropping the rest.
+void ChildOutputFilter::takeSeparator(unsigned char c, std::string& out) {
+    if (sequence_.dropping) return;
+    endParameter(out);
+    if (sequence_.separators >= maxParameters - 1) {
+        sequence_.dropping = true;
+        return;
+    }
+    ++sequence_.separators;
+    out += static_cast<char>(c);
+}
+
+void ChildOutputFilter::endParameter(std::string& out) {
+    if (sequence_.digitsHeld) out += std::to_string(sequence_.value);
+    sequence_.digitsHeld = false;
+    sequence_.value = 0;
+}
+
+// An intermediate waits for the final byte; anything else ends the sequence, a byte that is no
+// final one as an invalid sequence the emulator skips.
+void ChildOutputFilter::takeFinal(unsigned char c, std::string& out) {
+    if (isIntermediate(c)) {
+        sequence_.plain = false;
+    } else {
+        state_ = State::Ground;
+        // REP repeats the last character at its width without a wrap: a wide one (or one of
+        // no width) in the last column is written past the row, or repeats forever. It goes
+        // on only after a code page glyph, which is one column wide; otherwise it is
+        // cancelled.
+        if (c == repeat && sequence_.plain && !lastTextIsGlyph_) c = can;
+    }
+    out += static_cast<char>(c);
+}
+
+// An operating system command's text goes on up to maxStringLength bytes; the rest is dropped.
+void ChildOutputFilter::takeCommandText(unsigned char c, std::string& out) {
+    if (stringLength_ >= maxStringLength) return;
+    out += static_cast<char>(c);
+    ++stringLength_;
 }
 
 }  // namespace kestrova

@@ -41,7 +41,8 @@ public:
 
 private:
     enum class State {
-        Ground,
+        Ground,      // text
+        Character,   // a UTF-8 character whose last bytes have not come yet
         Escape,      // after ESC (and its intermediates)
         Parameters,  // a control sequence's private marks and parameters
         Final,       // its intermediates, until the final byte
@@ -49,26 +50,51 @@ private:
         Dropped,     // a string that is dropped whole
     };
 
+    // The control sequence being read: how much of it has been passed on.
+    struct Sequence {
+        bool marksAllowed = true;  // private marks come before the first parameter
+        bool plain = true;         // no private mark and no intermediate so far
+        int separators = 0;        // passed on
+        bool dropping = false;     // past maxParameters: the rest of the parameters go
+        bool digitsHeld = false;   // the parameter being read, passed on when it ends
+        long value = 0;
+    };
+
     void take(unsigned char c, std::string& out);
+    // The bytes that act alike in every state.
+    void cancel(unsigned char c, std::string& out);
+    void holdEscape();
+    void endString(std::string& out);
+    void leaveString(std::string& out);
+    void takeControl(unsigned char c, std::string& out);
+    void replaceCutCharacter(std::string& out);
+    // The other bytes, one function for each state.
+    void takeInState(unsigned char c, std::string& out);
     void takeText(unsigned char c, std::string& out);
+    void takeContinuation(unsigned char c, std::string& out);
     void takeEscape(unsigned char c, std::string& out);
+    void takeParameter(unsigned char c, std::string& out);
+    void takeFinal(unsigned char c, std::string& out);
+    void takeCommandText(unsigned char c, std::string& out);
+    // The steps they share.
+    void passEscape(unsigned char c, State next, std::string& out);
+    void startSequence(unsigned char c, std::string& out);
+    void startDroppedString(std::string& out);
+    void takeDigit(unsigned char c);
+    void takeSeparator(unsigned char c, std::string& out);
     void endParameter(std::string& out);
+    bool inString() const { return state_ == State::Command || state_ == State::Dropped; }
 
     State state_ = State::Ground;
-    bool escapeHeld_ = false;   // an ESC read and not yet passed on
-    bool marksAllowed_ = true;  // private marks come before the first parameter
-    int separators_ = 0;
-    bool parameterDropped_ = false;  // past maxParameters: the rest of the parameters go
-    bool digitsHeld_ = false;        // the parameter being read, passed on when it ends
-    long value_ = 0;
-    std::size_t stringLength_ = 0;
-    std::string utf8Held_;  // a UTF-8 character whose last bytes have not come yet
-    int utf8Missing_ = 0;
+    bool escapeHeld_ = false;  // an ESC read and not yet passed on
+    Sequence sequence_;
+    std::size_t stringLength_ = 0;  // of the operating system command's text passed on
+    std::string character_;         // the UTF-8 character being read
+    int continuationsMissing_ = 0;
     bool afterWideText_ = false;  // the text passed on last was not ASCII
     // The last character passed on is a code page glyph (one column wide). The emulator
     // starts with the program's picture drawn, which ends with one.
     bool lastTextIsGlyph_ = true;
-    bool plain_ = false;  // the control sequence has no private mark and no intermediate
 };
 
 }  // namespace kestrova

@@ -258,6 +258,36 @@ TEST(DataCheck, FindsFieldsThatBreakTheColumns) {
     }
 }
 
+// A field short enough for its room that holds a byte moving the cursor off its row is told
+// apart from one that is too long: a name as not fitting, a note as too long (and the byte is
+// listed as a control byte).
+TEST(DataCheck, FindsFieldsThatAControlByteTakesOffTheirRow) {
+    struct Case {
+        const ListingDef* def;
+        FileRole role;
+        std::string text;
+        ProblemKind kind;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {&hotelListing, FileRole::Name, "Na\x1fme", ProblemKind::DoesNotFit,
+         "name holds a line end or control byte that takes it off its row"},
+        {&landmarkListing, FileRole::Note, "A\x0bnote", ProblemKind::NoteTooLong,
+         "note holds a line end or control byte that takes it off its row"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        DataSet data;
+        data.putListing(*c.def);
+        data.putFile(*c.def, c.role, c.def->recordCount, 4, c.text);
+        const ListingCheck check = data.check(*c.def);
+        const std::string file(c.def->file(c.role));
+        const std::vector<Seen> expected{{ProblemKind::ControlByte, file, 4, 4}, {c.kind, file, 4}};
+        EXPECT_EQ(seen(check), expected);
+        EXPECT_EQ(textOf(check, c.kind), c.expected);
+    }
+}
+
 TEST(DataCheck, FindsBadBytesByLineAndByTheFieldTheReaderPutsThemIn) {
     std::vector<std::string> names = generatedFields(FileRole::Name, 47);
     auto join = [](const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
