@@ -80,12 +80,6 @@ struct TerminalCapabilities {
     // The entry's own key strings, decoded beside the built-in table.
     std::vector<KeyString> keys;
 
-    // Never read and never filled: the guide never hides the cursor (civis), and it scrolls by a
-    // region, never by inserting or deleting lines (il/dl). Here only while the kinds of terminal
-    // the tests replay frames for still set them.
-    bool insertDeleteLines = true;
-    std::string cursorInvisible = "\x1b[?25l";
-
     // The built-in set for a terminal without an entry (unknown or unset TERM): xterm-like,
     // as the guide has always spoken.
     static TerminalCapabilities xtermLike() { return TerminalCapabilities{}; }

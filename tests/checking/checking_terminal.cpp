@@ -107,8 +107,8 @@ int onUnknownCsi(const char*, const long[], int, const char*, char, void* user) 
 // Whether a mode string of the set holds the sequence: those are sent as the entry has them.
 bool inModeStrings(const TerminalCapabilities& c, std::string_view sequence) {
     for (const std::string* mode :
-         {&c.cursorShapeNormal, &c.cursorShapeLarge, &c.cursorShapeReset, &c.cursorInvisible,
-          &c.cursorVisible, &c.autowrapOff, &c.autowrapOn, &c.keypadTransmit, &c.keypadLocal})
+         {&c.cursorShapeNormal, &c.cursorShapeLarge, &c.cursorShapeReset, &c.cursorVisible,
+          &c.autowrapOff, &c.autowrapOn, &c.keypadTransmit, &c.keypadLocal})
         if (!mode->empty() && mode->find(sequence) != std::string::npos) return true;
     return false;
 }
@@ -185,8 +185,6 @@ std::string csiLack(const TerminalCapabilities& c, std::string_view sequence) {
     case 'd': return c.rowAddress ? std::string() : "VPA";
     case 'b': return c.repeatGlyph ? std::string() : "REP";
     case 'r': return c.scrollRegion ? std::string() : "CSR";
-    case 'L':
-    case 'M': return c.insertDeleteLines ? std::string() : "IL/DL";
     case 'g': return tabs ? std::string() : "TBC";
     case 'm': return sgrLack(c, body);
     default: return "a sequence the entry does not have";

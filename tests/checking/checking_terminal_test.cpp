@@ -47,7 +47,8 @@ TEST(CheckingTerminal, FailsASequenceTheSetLacks) {
         {kindNamed("vt100"), "\x1b[3X", "uses ECH (ESC[3X), which vt100 lacks\n"},
         {kindNamed("vt100"), "\x1b[5G", "uses HPA (ESC[5G), which vt100 lacks\n"},
         {kindNamed("vt100"), "\x1b[3d", "uses VPA (ESC[3d), which vt100 lacks\n"},
-        {kindNamed("vt100"), "\x1b[2L", "uses IL/DL (ESC[2L), which vt100 lacks\n"},
+        {kindNamed("vt100"), "\x1b[2L",
+         "uses a sequence the entry does not have (ESC[2L), which vt100 lacks\n"},
         {kindNamed("vt100"), "\x1b[31m", "uses SGR 31 (a colour) (ESC[31m), which vt100 lacks\n"},
         {kindNamed("vt100"), "\x1b[1;27m",
          "uses SGR 27 (one attribute off) (ESC[1;27m), which vt100 lacks\n"},
@@ -69,8 +70,8 @@ TEST(CheckingTerminal, FailsASequenceTheSetLacks) {
          "uses sc/rc (ESC8), which xterm-256color lacks\n"},
         // What a set has passes.
         {kindNamed("xterm-256color"),
-         "\x1b[3X\x1b[5G\x1b[3d\x1b[3b\x1b[2;24r\x1b[2L\t\x1bH\x1b[3g\x1b\x37\x1b\x38"
-         "\x1b[0;1;5;7;22;25;27;97;104m\x1b[38;5;130m\x1b[?25l\x1b[?7l\x1b[3 q\x1b[H\x1b[2J\x1bM",
+         "\x1b[3X\x1b[5G\x1b[3d\x1b[3b\x1b[2;24r\t\x1bH\x1b[3g\x1b\x37\x1b\x38"
+         "\x1b[0;1;5;7;22;25;27;97;104m\x1b[38;5;130m\x1b[?25h\x1b[?7l\x1b[3 q\x1b[H\x1b[2J\x1bM",
          ""},
         {kindNamed("vt100"), "\x1b[H\x1b[2J\x1b[K\x1b[0;1;5;7m\x1b[3;4H\x1b[2C\r\n\b\x1bM\x1b[r",
          ""},

@@ -40,9 +40,8 @@ std::vector<TerminalKind> terminalKinds() {
     vt100.backColourErase = false;
     vt100.attributeOffCodes = false;
     vt100.eraseCharacters = vt100.columnAddress = vt100.rowAddress = false;
-    vt100.insertDeleteLines = false;
     vt100.cursorShapeNormal = vt100.cursorShapeLarge = vt100.cursorShapeReset = "";
-    vt100.cursorInvisible = vt100.cursorVisible = "";
+    vt100.cursorVisible = "";
     all.push_back({"vt100", vt100});
 
     TerminalCapabilities noBce = TerminalCapabilities::xtermLike();
