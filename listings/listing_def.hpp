@@ -14,7 +14,7 @@ namespace kestrova {
 enum class LineForm { NameAddressPhone, NameAddress, NamePhone };
 enum class FirstPagePrompt { PromptLine, BlankLine, None };
 enum class FirstPageSetup { FullSetup, ClearOnly };
-enum class LoadPoint { AfterHeading, AfterBanner };
+enum class LoadPoint { AfterFrame, AfterBanner };
 // The data files of a listing, in the order they are opened and their channels are listed.
 // A role is also the field of a record its file fills: roleRows below is the one mapping from a
 // role to its name, its file and its field.
@@ -130,9 +130,10 @@ struct ListingDef {
     PagePlan pagePlan = {};
     FirstPagePrompt firstPagePrompt = FirstPagePrompt::PromptLine;  // page 1 only, yellow
     FirstPageSetup firstPageSetup = FirstPageSetup::FullSetup;
-    // AfterHeading: once the whole heading of page 1 (banner, subtitle, header) is printed;
-    // AfterBanner: right after the banner line.
-    LoadPoint loadPoint = LoadPoint::AfterHeading;
+    // AfterFrame: once the whole frame of page 1 is printed, that is its heading (banner,
+    // subtitle, header): the page's frame, not a frame sent to the terminal. AfterBanner: right
+    // after the banner line.
+    LoadPoint loadPoint = LoadPoint::AfterFrame;
 
     constexpr std::string_view file(FileRole role) const;
     constexpr bool hasFile(FileRole role) const { return !file(role).empty(); }

@@ -77,7 +77,7 @@ void runListing(Runtime& runtime, const ListingDef& def) {
     std::vector<ListingRecord> records;
     if (def.loadPoint == LoadPoint::AfterBanner) records = loadRecords(runtime.channels, def);
     printHeadingBelowBanner(screen, def);
-    if (def.loadPoint == LoadPoint::AfterHeading) records = loadRecords(runtime.channels, def);
+    if (def.loadPoint == LoadPoint::AfterFrame) records = loadRecords(runtime.channels, def);
 
     std::span<const ListingRecord> rest(records);
     for (std::size_t page = 0; page < def.pagePlan.size(); ++page) {
