@@ -84,9 +84,10 @@ std::string sgrOf(std::uint8_t attribute) {
     const int foregroundParameter = foreground < ansiDarkColours
                                         ? sgrForeground + foreground
                                         : sgrBrightForeground + foreground - ansiDarkColours;
-    std::string sgr = "\x1b[0;" + std::to_string(foregroundParameter) + ";" +
-                      std::to_string(sgrBackground + ansiOfPc(look.background));
-    if (look.blink) sgr += ";" + std::to_string(sgrBlink);
+    std::string sgr = "\x1b[0;";
+    sgr.append(std::to_string(foregroundParameter)).append(";");
+    sgr.append(std::to_string(sgrBackground + ansiOfPc(look.background)));
+    if (look.blink) sgr.append(";").append(std::to_string(sgrBlink));
     return sgr + "m";
 }
 
@@ -96,7 +97,7 @@ std::string pictureSequences(const CellGrid& grid) {
     std::string out = "\x1b[?7l\x1b[H";  // autowrap off while it is drawn, the cursor home
     int lastAttribute = -1;
     for (int row = 1; row <= screenRows; ++row) {
-        out += "\x1b[" + std::to_string(row) + "H";
+        out.append("\x1b[").append(std::to_string(row)).append("H");
         for (int column = 1; column <= screenColumns; ++column) {
             const Cell& cell = grid.at(row, column);
             if (cell.attribute != lastAttribute) out += sgrOf(cell.attribute);
