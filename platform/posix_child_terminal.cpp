@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "platform/posix_signals.hpp"
+#include "platform/posix_write.hpp"
 #include "terminal/child_output_filter.hpp"
 #include "terminal/cp437.hpp"
 #include "terminal/pc_colour.hpp"
@@ -233,18 +234,8 @@ private:
     std::string filtered_;
 };
 
-void writeSome(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return;  // the child reads nothing now: what does not fit is lost
-        }
-    }
-}
+// To the child's terminal: when the child reads nothing now, what does not fit is lost.
+void writeSome(int fd, std::string_view bytes) { writeFully(fd, bytes, neverWait); }
 
 // The status of a child whose exec failed, as a shell gives a command it cannot run.
 constexpr int execFailedStatus = 127;

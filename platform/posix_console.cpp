@@ -17,6 +17,7 @@
 #include "platform/posix_hand_off.hpp"
 #include "platform/posix_signals.hpp"
 #include "platform/posix_terminal_query.hpp"
+#include "platform/posix_write.hpp"
 #include "platform/terminfo_capabilities.hpp"
 #include "terminal/size_notice.hpp"
 #include "terminal/terminal_modes.hpp"
@@ -31,21 +32,8 @@ namespace {
 // with the first write, the start-up query.
 constexpr std::string_view inputModesOff = "\x1b[?9;1000;1002;1003;1005;1006;1015;2004l";
 
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd p{fd, POLLOUT, 0};
-            poll(&p, 1, -1);
-        } else {
-            return;  // the terminal is gone; there is nowhere left to draw
-        }
-    }
-}
+// To the terminal, however long it takes: a terminal that is gone leaves nowhere to draw.
+void writeAll(int fd, std::string_view bytes) { writeFully(fd, bytes, waitUntilWritable); }
 
 }  // namespace
 

@@ -15,6 +15,8 @@
 #include <iterator>
 #include <new>
 
+#include "platform/posix_write.hpp"
+
 extern char** environ;
 
 namespace kestrova {
@@ -158,16 +160,7 @@ bool PosixProcessHost::standardOutputIsConsole() { return ::isatty(STDOUT_FILENO
 
 void PosixProcessHost::writeStandardOutput(std::string_view bytes) {
     const SignalIgnored brokenPipe(SIGPIPE);
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (written > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return;
-        }
-    }
+    writeFully(STDOUT_FILENO, bytes, neverWait);
 }
 
 ChildOutcome PosixProcessHost::runChild(const std::string& program,

@@ -3,7 +3,6 @@
 // restore, which is swapped whole with every signal held.
 #include "platform/posix_signals.hpp"
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -12,6 +11,10 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
+
+#include "platform/posix_clock.hpp"
+#include "platform/posix_write.hpp"
 
 namespace kestrova::terminal_signals {
 
@@ -80,31 +83,18 @@ struct Installed {
 Installed gInstalled[signalSlots];
 int gInstalledCount = 0;
 
-void note(char what) {
-    if (gWakeFd >= 0) {
-        const ssize_t written = write(gWakeFd, &what, 1);  // a full pipe already wakes
+// One byte on a note pipe, which wakes whoever polls it.
+void noteTo(int fd, char what) {
+    if (fd >= 0) {
+        const ssize_t written = write(fd, &what, 1);  // a full pipe already wakes
         static_cast<void>(written);
     }
 }
 
-// Writes all of it, from a handler: a full non-blocking terminal is waited for a while.
-void writeWhole(int fd, const char* bytes, std::size_t length) {
-    constexpr int stuckMs = 1000;
-    while (length > 0) {
-        const ssize_t n = write(fd, bytes, length);
-        if (n > 0) {
-            bytes += n;
-            length -= static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd p{fd, POLLOUT, 0};
-            if (poll(&p, 1, stuckMs) <= 0) return;
-        } else {
-            return;
-        }
-    }
-}
+void note(char what) { noteTo(gWakeFd, what); }
+
+// How long the restore waits for a full non-blocking terminal to take more.
+constexpr int stuckTerminalMs = 1000;
 
 void sleepMs(long ms) {
     timespec wait{0, ms * 1000000L};
@@ -116,18 +106,8 @@ constexpr char childChangeNote = 'c';
 
 extern "C" void onChildChange(int) {
     const int savedErrno = errno;
-    const int fd = static_cast<int>(gChildNoteFd);
-    if (fd >= 0) {
-        const ssize_t written = write(fd, &childChangeNote, 1);  // a full pipe already wakes
-        static_cast<void>(written);
-    }
+    noteTo(static_cast<int>(gChildNoteFd), childChangeNote);
     errno = savedErrno;
-}
-
-long long monotonicMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 // How often the grace killer looks whether the group has gone.
@@ -192,7 +172,9 @@ void giveTerminalBack(bool flushInput) {
     if (!gRaw) return;
     gRaw = 0;
     if (flushInput && gRestore.inputFd >= 0) tcflush(gRestore.inputFd, TCIFLUSH);
-    if (gRestore.displayFd >= 0) writeWhole(gRestore.displayFd, gRestoreBytes, gRestoreLength);
+    if (gRestore.displayFd >= 0)
+        writeFully(gRestore.displayFd, std::string_view(gRestoreBytes, gRestoreLength),
+                   stuckTerminalMs);
     for (int i = 0; i < gRestore.terminalCount; ++i) {
         tcsetattr(gRestore.terminalFds[i], TCSANOW, &gRestore.settings[i]);
     }
