@@ -19,7 +19,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import kestrova_tmux as kt  # noqa: E402
-from test_main_menu import answer, wait_main_menu  # noqa: E402
+from test_main_menu import answer, leave_through_exit_menu, wait_main_menu  # noqa: E402
 from test_museum import MUSEUM_BANNER, MUSEUM_PAGES  # noqa: E402
 
 NAMES = ["restaurants", "museums", "parks", "hotels", "nightclubs", "tours", "stores",
@@ -452,10 +452,7 @@ class GuideOnADataFolderTest(kt.SessionTest):
             session.wait_for(lambda s, before=screen: not s.same_picture(before),
                              "the page after page %d" % page, settle=False)
         wait_main_menu(session)
-        answer(session, "14")
-        session.wait_for_text("EXIT MENU", row=10)
-        answer(session, "1")
-        self.assert_ended(session, 0)
+        leave_through_exit_menu(self, session)
 
         # Once the guide has ended its folder goes; the data folder is as it was.
         deadline = time.monotonic() + kt.TIMEOUT

@@ -16,7 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import kestrova_tmux as kt  # noqa: E402
 from test_main_menu import AFTER_LISTING, answer, main_menu_picture, \
-    wait_main_menu  # noqa: E402
+    leave_through_exit_menu, wait_main_menu  # noqa: E402
 from test_museum import MUSEUM_BANNER, MUSEUM_PAGES  # noqa: E402
 
 STORE_BANNER = "****************** NOTABLE STORES *****************"
@@ -113,10 +113,7 @@ class InstallTest(kt.SessionTest):
         kt.assert_text(screen, 4, 1, "Store")
         session.type("x")
         kt.assert_picture(wait_main_menu(session), main_menu_picture(AFTER_LISTING))
-        answer(session, "14")
-        session.wait_for_text("EXIT MENU", row=10)
-        answer(session, "1")
-        self.assert_ended(session, 0)
+        leave_through_exit_menu(self, session)
 
     def test_installed_commands_read_the_installed_data(self):
         kestrova = os.path.join(self.prefix, "bin", "kestrova")
@@ -244,10 +241,7 @@ class PackageTest(kt.SessionTest):
         self.assertEqual(session.pid, pid)
         self.assertTrue(session.executable().endswith("/libexec/kestrova/vela"),
                         session.executable())
-        answer(session, "14")
-        session.wait_for_text("EXIT MENU", row=10)
-        answer(session, "1")
-        self.assert_ended(session, 0)
+        leave_through_exit_menu(self, session)
 
     def test_manual_pages_render_without_warnings(self):
         pages = sorted(glob.glob(os.path.join(self.usr, "share", "man", "man1", "*")))

@@ -19,7 +19,7 @@ import kestrova_tmux as kt  # noqa: E402
 from test_listings import HOTEL_BANNER, HOTEL_PAGES, PROMPT_LINE, YELLOW, columns, \
     hotel_fixture, listing_page  # noqa: E402
 from test_main_menu import AFTER_LISTING, answer, main_menu_picture, \
-    wait_main_menu  # noqa: E402
+    leave_through_exit_menu, wait_main_menu  # noqa: E402
 
 HEADER = columns((1, "Hotel"), (28, "Address"), (56, "Phone"))
 # What a child writes comes in the emulator's default colours: white on black.
@@ -133,10 +133,7 @@ class KeyWaitChildrenTest(kt.SessionTest):
                             session.type("x")
                 # After the last page (at once, where the child does not wait).
                 kt.assert_picture(wait_main_menu(session), main_menu_picture(AFTER_LISTING))
-                answer(session, "14")
-                session.wait_for_text("EXIT MENU", row=10)
-                answer(session, "1")
-                self.assert_ended(session, 0)
+                leave_through_exit_menu(self, session)
                 self.assert_nothing_left(pids)
                 session.close()
 

@@ -8,7 +8,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import kestrova_tmux as kt  # noqa: E402
 from test_main_menu import AFTER_LISTING, answer, main_menu_picture, start_vela, \
-    wait_main_menu  # noqa: E402
+    leave_through_exit_menu, wait_main_menu  # noqa: E402
 
 BANNER = kt.attribute(12, 0)
 GREEN = kt.attribute(10, 0)
@@ -94,10 +94,7 @@ class ListingTest(kt.SessionTest):
             session.type("x")
 
         kt.assert_picture(wait_main_menu(session), main_menu_picture(AFTER_LISTING))
-        answer(session, "14")
-        session.wait_for_text("EXIT MENU", row=10)
-        answer(session, "1")
-        self.assert_ended(session, 0)
+        leave_through_exit_menu(self, session)
 
     def test_quitting_through_the_exit_menu(self):
         session, screen = start_vela(self, end_marker="#")

@@ -80,6 +80,14 @@ def answer(session, text):
     session.keys("Enter")
 
 
+def leave_through_exit_menu(test, session):
+    """14 at the main menu and 1 in the exit menu: the guide ends with status 0."""
+    answer(session, "14")
+    session.wait_for_text("EXIT MENU", row=10)
+    answer(session, "1")
+    test.assert_ended(session, 0)
+
+
 class MainMenuTest(kt.SessionTest):
 
     def test_title_screen_and_menu(self):

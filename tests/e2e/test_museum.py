@@ -13,7 +13,7 @@ import kestrova_tmux as kt  # noqa: E402
 from test_listings import BANNER, GREEN, OWN_WAIT, PROMPT_LINE, YELLOW, columns, \
     listing_page  # noqa: E402
 from test_main_menu import BOX, PROMPT, answer, main_menu_picture, start_vela, \
-    wait_main_menu  # noqa: E402
+    leave_through_exit_menu, wait_main_menu  # noqa: E402
 
 BLACK = kt.attribute(0, 0)
 MUSEUM_BANNER = "********************* MUSEUMS *********************"
@@ -92,10 +92,7 @@ class MuseumTest(kt.SessionTest):
                 # ... and hands over to velb for every visit to the museums.
                 answer(session, "3")
                 self.page_through_museums(session, fixture)
-        answer(session, "14")
-        session.wait_for_text("EXIT MENU", row=10)
-        answer(session, "1")
-        self.assert_ended(session, 0)
+        leave_through_exit_menu(self, session)
 
     def test_keys_typed_ahead_of_the_hand_off_reach_velb(self):
         fixture = museum_fixture()

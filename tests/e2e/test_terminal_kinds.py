@@ -67,10 +67,7 @@ class TerminalKindsTest(kt.SessionTest):
         session.type("x")
         mm.wait_main_menu(session)
         self.assertEqual(keypad(), "1 1", "the keypad left transmit mode with the child")
-        mm.answer(session, "14")
-        session.wait_for_text("EXIT MENU", row=10)
-        mm.answer(session, "1")
-        self.assert_ended(session, 0)
+        mm.leave_through_exit_menu(self, session)
         self.assertEqual(keypad(), "0 0", "the keypad is left in transmit mode")
 
     def test_no_color_draws_the_menu_box_in_reverse_video(self):

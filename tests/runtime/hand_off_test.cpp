@@ -38,6 +38,22 @@ namespace fs = std::filesystem;
 
 const fs::path probe = fs::path(KESTROVA_TEST_BIN_DIR) / "programs" / "hand_off_probe";
 
+// The arguments and this process's environment with some variables added, as execve takes
+// them; they point into the strings they were made from.
+struct ExecVectors {
+    ExecVectors(const std::vector<std::string>& arguments,
+                const std::vector<std::string>& extraEnvironment) {
+        for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+    }
+    std::vector<std::string> environment;
+    std::vector<char*> argv, envp;
+};
+
 struct Finished {
     pid_t pid = 0;
     int status = -1;  // exit status, or -1 when it did not exit
@@ -48,14 +64,7 @@ struct Finished {
 // standard input from /dev/null and standard output into a pipe, and waits for it.
 Finished run(const fs::path& directory, const std::vector<std::string>& arguments,
              const std::vector<std::string>& extraEnvironment) {
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
-    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-    std::vector<char*> argv, envp;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    ExecVectors exec(arguments, extraEnvironment);
 
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return {};
@@ -67,7 +76,7 @@ Finished run(const fs::path& directory, const std::vector<std::string>& argument
         ::dup2(input, STDIN_FILENO);
         ::dup2(pipeFds[1], STDOUT_FILENO);
         ::close(pipeFds[0]);
-        ::execve(argv[0], argv.data(), envp.data());
+        ::execve(exec.argv[0], exec.argv.data(), exec.envp.data());
         ::_exit(121);
     }
     ::close(pipeFds[1]);
@@ -195,21 +204,14 @@ public:
     void start(const fs::path& directory, const std::vector<std::string>& arguments,
                const std::vector<std::string>& extraEnvironment) {
         ::tcgetattr(slave_, &before_);
-        std::vector<std::string> environment;
-        for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
-        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-        std::vector<char*> argv, envp;
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
+        ExecVectors exec(arguments, extraEnvironment);
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setsid();
             const int terminal = ::open(name_.c_str(), O_RDWR);  // the controlling terminal
             if (terminal < 0 || ::chdir(directory.c_str()) != 0) ::_exit(120);
             for (int fd = 0; fd <= 2; ++fd) ::dup2(terminal, fd);
-            ::execve(argv[0], argv.data(), envp.data());
+            ::execve(exec.argv[0], exec.argv.data(), exec.envp.data());
             ::_exit(121);
         }
     }
