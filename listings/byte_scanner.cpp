@@ -61,10 +61,9 @@ void ByteScanner::take(std::span<const std::uint8_t> bytes) {
 }
 
 void ByteScanner::fieldAt(std::uint64_t offset) {
-    const auto count = static_cast<std::size_t>(offset - pendingStart_);
+    const auto count = static_cast<std::size_t>(offset - offset_);
     place(pending_.data() + pendingUsed_, count, fieldsFound_);
     pendingUsed_ += count;
-    pendingStart_ = offset;
     ++fieldsFound_;
 }
 
@@ -79,9 +78,7 @@ void ByteScanner::place(const std::uint8_t* bytes, std::size_t count, int field)
     std::size_t i = 0;
     while (i < count) {
         if (marker_) {
-            // Only the length of what follows the marker counts, and whether it is more
-            // markers.
-            afterMarker_ += count - i;
+            // Only whether what follows the marker is more markers counts, and its length.
             if (!moreAfterMarker_)
                 moreAfterMarker_ = std::any_of(bytes + i, bytes + count,
                                                [](std::uint8_t byte) { return byte != endMarker; });
@@ -92,7 +89,6 @@ void ByteScanner::place(const std::uint8_t* bytes, std::size_t count, int field)
             const std::optional<std::size_t> controls = controlsInRun(bytes + i);
             if (controls && (*controls == 0 || controls_ >= listedPerKind)) {
                 controls_ += *controls;
-                previous_ = bytes[i + runLength - 1];
                 offset_ += runLength;
                 i += runLength;
                 continue;
@@ -109,10 +105,8 @@ void ByteScanner::place(const std::uint8_t* bytes, std::size_t count, int field)
 
 void ByteScanner::placeByte(std::uint8_t byte, int field) {
     const std::uint64_t offset = offset_++;
-    if (!carriageReturn_ && !isControl(byte)) {
-        previous_ = byte;  // the common case: text
-        return;
-    }
+    if (!carriageReturn_ && !isControl(byte)) return;  // the common case: text
+    const bool afterCarriageReturn = carriageReturn_.has_value();
     if (carriageReturn_) {
         // A CR ends a line unless an LF follows it.
         if (byte != lineFeed) lineEnd(*carriageReturn_, carriageReturnField_, false);
@@ -125,7 +119,7 @@ void ByteScanner::placeByte(std::uint8_t byte, int field) {
         return;
     }
     if (byte == lineFeed) {
-        const bool alone = previous_ != carriageReturn;
+        const bool alone = !afterCarriageReturn;
         if (alone && lfOnly_++ < listedPerKind)
             listed_.push_back(
                 DataProblem{ProblemKind::LfOnlyLineEnd,
@@ -141,7 +135,6 @@ void ByteScanner::placeByte(std::uint8_t byte, int field) {
         listed_.push_back(
             DataProblem{ProblemKind::ControlByte, {}, field, lineEnds_ + 1, controlByteName(byte)});
     }
-    previous_ = byte;
 }
 
 // The first line whose end does not end field number `line`: either the line holds more than
@@ -215,7 +208,8 @@ void ByteScanner::finish(std::optional<int> fieldsInFile, FileProblems& problems
         problems.add(ProblemKind::EndMarkerBeforeEnd, 0, markerLine_,
                      "an end-of-file marker (0x1A) at byte " + std::to_string(*marker_ + 1) +
                          " ends the file after field " + std::to_string(markerField_) + ": the " +
-                         plural(afterMarker_, "byte", "bytes") + " after it are never read");
+                         plural(offset_ - *marker_ - 1, "byte", "bytes") +
+                         " after it are never read");
     }
 
     const std::uint64_t end = marker_ ? *marker_ : offset_;

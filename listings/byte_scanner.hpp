@@ -39,15 +39,13 @@ private:
     void lineEnd(std::uint64_t offset, int field, bool lfAlone);
     void endRunOn();
 
-    // Bytes taken but not yet placed: from pendingStart_, those of pending_ from pendingUsed_.
+    // Bytes taken but not yet placed, from offset_ on: those of pending_ from pendingUsed_.
     std::vector<std::uint8_t> pending_;
     std::size_t pendingUsed_ = 0;
-    std::uint64_t pendingStart_ = 0;
     int fieldsFound_ = 0;
     bool readerDone_ = false;
 
     std::uint64_t offset_ = 0;  // of the next byte placed
-    int previous_ = -1;         // the byte placed before it
     // A CR placed last: it ends a line unless an LF follows. Its offset and field.
     std::optional<std::uint64_t> carriageReturn_;
     int carriageReturnField_ = 0;
@@ -59,7 +57,6 @@ private:
 
     std::optional<std::uint64_t> marker_;  // the first end-of-file marker
     int markerField_ = 0, markerLine_ = 0;
-    std::uint64_t afterMarker_ = 0;
     bool moreAfterMarker_ = false;  // a byte other than 0x1A after it
 
     // The first line whose end does not end field number `line`, found as the ends come.
