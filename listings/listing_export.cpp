@@ -21,20 +21,13 @@ bool isWordByte(char c) {
     return ascii::isLetter(c) || ascii::isDigit(c) || static_cast<std::uint8_t>(c) >= 0x80;
 }
 
-// Whether the phrase's words start the field's words from `first` on, one for one.
-bool phraseAt(const std::vector<std::string>& field, std::size_t first,
-              const std::vector<std::string>& phrase) {
-    if (field.size() - first < phrase.size()) return false;
-    for (std::size_t k = 0; k < phrase.size(); ++k)
-        if (!field[first + k].starts_with(phrase[k])) return false;
-    return true;
-}
-
+// Whether the phrase's words start words of the field one for one, in a row (no words: any
+// field).
 bool holdsPhrase(const std::vector<std::string>& field, const std::vector<std::string>& phrase) {
-    if (phrase.empty()) return true;
-    for (std::size_t first = 0; first < field.size(); ++first)
-        if (phraseAt(field, first, phrase)) return true;
-    return false;
+    const auto startsWith = [](const std::string& word, const std::string& start) {
+        return word.starts_with(start);
+    };
+    return phrase.empty() || !std::ranges::search(field, phrase, startsWith).empty();
 }
 
 }  // namespace
