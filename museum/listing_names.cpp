@@ -10,9 +10,9 @@ namespace kestrova {
 namespace {
 
 bool holdsWord(const NamedListing& named, std::string_view word) {
-    for (std::size_t k = 0; !wordAt(named.guideWords, k).empty(); ++k)
-        if (wordAt(named.guideWords, k) == word) return true;
-    return false;
+    bool held = false;
+    forEachWord(named.guideWords, [&](std::string_view own) { held = held || own == word; });
+    return held;
 }
 
 // Every listing that holds the guide word.
@@ -28,8 +28,7 @@ std::vector<const NamedListing*> holdingWord(std::string_view word) {
 NameMatch matchListingName(std::string_view given) {
     const std::string wanted = ascii::toLower(given);
     if (wanted.empty()) return {};
-    for (const NamedListing& named : namedListings)
-        if (named.name == wanted) return {{&named}, {}};
+    if (const NamedListing* named = listing_names_detail::findNamed(wanted)) return {{named}, {}};
     if (std::vector<const NamedListing*> found = holdingWord(wanted); !found.empty())
         return {std::move(found), {}};
 
@@ -45,11 +44,11 @@ NameMatch matchListingName(std::string_view given) {
     // The words begun, each once, and the listings they name together.
     std::vector<std::string_view> words;
     for (const NamedListing& named : namedListings)
-        for (std::size_t k = 0; !wordAt(named.guideWords, k).empty(); ++k)
-            if (const std::string_view word = wordAt(named.guideWords, k);
-                word.starts_with(wanted) &&
+        forEachWord(named.guideWords, [&](std::string_view word) {
+            if (word.starts_with(wanted) &&
                 std::find(words.begin(), words.end(), word) == words.end())
                 words.push_back(word);
+        });
     if (words.empty()) return {};
     const std::vector<const NamedListing*> first = holdingWord(words.front());
     for (std::string_view word : words)

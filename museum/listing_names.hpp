@@ -12,13 +12,16 @@
 
 namespace kestrova {
 
-// The word of a list of words separated by single blanks at `index`; empty past the last.
-constexpr std::string_view wordAt(std::string_view words, std::size_t index) {
-    for (; index > 0 && !words.empty(); --index) {
+// Calls `visit` with each word of a list of words separated by blanks, in order (an empty word
+// where two blanks meet or a blank begins the list).
+template <class Visit>
+constexpr void forEachWord(std::string_view words, Visit visit) {
+    while (!words.empty()) {
         const std::size_t blank = words.find(' ');
-        words = blank == std::string_view::npos ? std::string_view() : words.substr(blank + 1);
+        visit(words.substr(0, blank));
+        if (blank == std::string_view::npos) return;
+        words.remove_prefix(blank + 1);
     }
-    return words.substr(0, words.find(' '));
 }
 
 namespace listing_names_detail {
@@ -30,22 +33,23 @@ constexpr bool typedAsShown(std::string_view name) {
     return true;
 }
 
-constexpr bool isListingName(std::string_view name) {
+// The listing of that name, or null.
+constexpr const NamedListing* findNamed(std::string_view name) {
     for (const NamedListing& named : namedListings)
-        if (named.name == name) return true;
-    return false;
+        if (named.name == name) return &named;
+    return nullptr;
 }
+
+constexpr bool isListingName(std::string_view name) { return findNamed(name) != nullptr; }
 
 // Whether the words are single blanks apart, each typed as shown and none a listing's name
 // (a word names every listing that holds it; a name, one).
 constexpr bool wordsKeepTheRules(std::string_view words) {
-    std::size_t length = 0;
-    for (std::size_t k = 0; !wordAt(words, k).empty(); ++k) {
-        const std::string_view word = wordAt(words, k);
-        if (!typedAsShown(word) || isListingName(word)) return false;
-        length += (k > 0 ? 1 : 0) + word.size();
-    }
-    return length == words.size();
+    bool kept = words.empty() || (words.front() != ' ' && words.back() != ' ');
+    forEachWord(words, [&kept](std::string_view word) {
+        kept = kept && typedAsShown(word) && !isListingName(word);
+    });
+    return kept;
 }
 
 }  // namespace listing_names_detail

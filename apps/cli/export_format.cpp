@@ -155,8 +155,7 @@ std::string listingsAsJson(std::span<const NamedListing> listings) {
         object["title"] = listingTitle(*named.def);
         object["records"] = named.def->recordCount;
         auto words = nlohmann::ordered_json::array();
-        for (std::size_t k = 0; !wordAt(named.guideWords, k).empty(); ++k)
-            words.push_back(wordAt(named.guideWords, k));
+        forEachWord(named.guideWords, [&words](std::string_view word) { words.push_back(word); });
         object["aliases"] = std::move(words);
         array.push_back(std::move(object));
     }
