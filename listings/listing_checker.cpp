@@ -23,12 +23,12 @@ ListingCheck ListingChecker::run() {
     open();
     read();
     readBeyondRecords();
-    channels_.closeAll();
     for (FileRole role : fileRoles) {
         if (!state(role).opened) continue;
         scanBytes(role);
         checkLayout(role);
     }
+    channels_.closeAll();
     for (FileProblems& file : problems_)
         for (DataProblem& problem : file.found) check_.problems.push_back(std::move(problem));
     return std::move(check_);
@@ -48,12 +48,9 @@ void ListingChecker::open() {
             channels_.openInput(def_.channelOf(role), def_.file(role));
             file.opened = true;
             file.tap = files_.takeLastOpened();
-            file.scanner = std::make_unique<ByteScanner>();
-            if (file.tap)
-                file.tap->listen(
-                    [scanner = file.scanner.get()](std::span<const std::uint8_t> bytes) {
-                        scanner->take(bytes);
-                    });
+            file.tap->listen([&scanner = file.scanner](std::span<const std::uint8_t> bytes) {
+                scanner.take(bytes);
+            });
             file.values.assign(static_cast<std::size_t>(def_.recordCount), {});
         } catch (const RunTimeError& error) {
             files_.takeLastOpened();
@@ -75,7 +72,7 @@ std::optional<RunTimeError> ListingChecker::readField(FileRole role, std::string
     const std::uint64_t start = channels_.bytesConsumed(channel);
     FieldsRead read = channels_.readFieldsUntilFailure(channel, std::span(&destination, 1));
     if (!read.failure || read.failure->number != errorNumber::inputPastEndOfFile)
-        file.scanner->fieldAt(start);
+        file.scanner.fieldAt(start);
     return std::move(read.failure);
 }
 
@@ -165,10 +162,9 @@ std::string ListingChecker::extraFieldsText(std::size_t extra, bool allEmpty) co
 // up to its end or its first refusal.
 void ListingChecker::scanBytes(FileRole role) {
     FileState& file = state(role);
-    file.scanner->readerDone();
-    if (file.tap) file.tap->readRest();
-    file.scanner->finish(file.fieldsInFile, problems(role));
-    file.tap.reset();
+    file.scanner.readerDone();
+    file.tap->readRest();
+    file.scanner.finish(file.fieldsInFile, problems(role));
 }
 
 void ListingChecker::checkLayout(FileRole role) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,10 +32,10 @@ public:
 private:
     struct FileState {
         bool opened = false;
-        bool stopped = false;  // a read statement of it failed
-        std::shared_ptr<FileTap> tap;
-        std::unique_ptr<ByteScanner> scanner;  // of its bytes, as they are read
-        std::vector<std::string> values;       // the fields read, recordCount places
+        bool stopped = false;             // a read statement of it failed
+        TappedFile* tap = nullptr;        // read by its channel, open until the check ends
+        ByteScanner scanner;              // of its bytes, as they are read
+        std::vector<std::string> values;  // the fields read, recordCount places
         int fieldsRead = 0;
         int statements = 0;  // read statements of this file in the plan
         int statementsMade = 0;

@@ -1,4 +1,4 @@
-// TappedFileSystem: the reader's handle reads through the tap, which passes each block on;
+// TappedFileSystem: the reader's handle passes each block it reads on;
 // the rest is read in large blocks, since nobody waits for it a field at a time.
 #include "listings/tapped_file_system.hpp"
 
@@ -12,21 +12,9 @@ namespace {
 // The bytes of one read of the rest.
 constexpr std::size_t restBlock = 1 << 16;
 
-// The reader's handle of a tapped file.
-class TappedFile : public InputFile {
-public:
-    explicit TappedFile(std::shared_ptr<FileTap> tap) : tap_(std::move(tap)) {}
-    ReadResult read(std::uint8_t* buffer, std::size_t size) override {
-        return tap_->read(buffer, size);
-    }
-
-private:
-    std::shared_ptr<FileTap> tap_;
-};
-
 }  // namespace
 
-ReadResult FileTap::read(std::uint8_t* buffer, std::size_t size) {
+ReadResult TappedFile::read(std::uint8_t* buffer, std::size_t size) {
     if (ended_) return ReadResult{0, refusal_};
     const ReadResult read = file_->read(buffer, size);
     if (read.count > 0 && listener_) listener_(std::span(buffer, read.count));
@@ -37,7 +25,7 @@ ReadResult FileTap::read(std::uint8_t* buffer, std::size_t size) {
     return read;
 }
 
-void FileTap::readRest() {
+void TappedFile::readRest() {
     std::vector<std::uint8_t> block(restBlock);
     while (!ended_) (void)read(block.data(), block.size());
 }
@@ -46,8 +34,9 @@ OpenResult TappedFileSystem::openRead(const std::string& hostPath) {
     OpenResult opened = inner_.openRead(hostPath);
     auto* file = std::get_if<std::unique_ptr<InputFile>>(&opened);
     if (file == nullptr || *file == nullptr) return opened;
-    last_ = std::make_shared<FileTap>(std::move(*file));
-    return std::unique_ptr<InputFile>(std::make_unique<TappedFile>(last_));
+    auto tapped = std::make_unique<TappedFile>(std::move(*file));
+    last_ = tapped.get();
+    return std::unique_ptr<InputFile>(std::move(tapped));
 }
 
 }  // namespace kestrova

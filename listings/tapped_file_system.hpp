@@ -11,22 +11,22 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "platform/file_system.hpp"
 
 namespace kestrova {
 
-// One open file as the tap sees it. It stays open while anyone holds it, the reader's handle
-// or the tap's.
-class FileTap {
+// A file opened through the tap: the reader's handle, which passes on every block read.
+class TappedFile : public InputFile {
 public:
     using Listener = std::function<void(std::span<const std::uint8_t>)>;
 
-    explicit FileTap(std::unique_ptr<InputFile> file) : file_(std::move(file)) {}
+    explicit TappedFile(std::unique_ptr<InputFile> file) : file_(std::move(file)) {}
     // Who gets the bytes read from now on.
     void listen(Listener listener) { listener_ = std::move(listener); }
     // A read of the file, its bytes passed on.
-    ReadResult read(std::uint8_t* buffer, std::size_t size);
+    ReadResult read(std::uint8_t* buffer, std::size_t size) override;
     // Reads what is left of the file, to its end or to the first refusal, and passes it on.
     // After the end or a refusal nothing more is read: every read gives the end or the
     // refusal again.
@@ -44,16 +44,16 @@ public:
     explicit TappedFileSystem(FileSystem& inner) : inner_(inner) {}
 
     std::string currentDirectory() override { return inner_.currentDirectory(); }
-    // A failed open is the inner file system's; an opened file reads through its tap.
+    // A failed open is the inner file system's; an opened file is a TappedFile.
     OpenResult openRead(const std::string& hostPath) override;
 
-    // The tap of the last open that succeeded, once: the next call gives null until another
-    // open succeeds.
-    std::shared_ptr<FileTap> takeLastOpened() { return std::move(last_); }
+    // The file of the last open that succeeded, once: the next call gives null until another
+    // open succeeds. It lives as long as the handle the open returned.
+    TappedFile* takeLastOpened() { return std::exchange(last_, nullptr); }
 
 private:
     FileSystem& inner_;
-    std::shared_ptr<FileTap> last_;
+    TappedFile* last_ = nullptr;
 };
 
 }  // namespace kestrova
