@@ -20,7 +20,7 @@ constexpr int shortestErasedRun = 4;
 
 bool CellWriter::dirty(const ShownScreen& screen, std::size_t index) const {
     return !dialect_.looks.looksRight(screen.cells[index], frame_.cells[index],
-                                      frame_.exact.contains(index));
+                                      exact_.contains(index));
 }
 
 CellWriter::BlankRun CellWriter::blankRunFrom(const ShownScreen& screen, int row, int column,
@@ -62,7 +62,7 @@ std::optional<int> CellWriter::eraseFrom(ShownScreen& screen, int row, int colum
     const EraseLooks& looks = dialect_.looks;
     const std::size_t index = cellIndex(row, column);
     const TargetCell& target = frame_.cells[index];
-    if (!looks.isBlank(target.glyph) || frame_.exact.contains(index)) return std::nullopt;
+    if (!looks.isBlank(target.glyph) || exact_.contains(index)) return std::nullopt;
     const BlankLook look = looks.blankLook(target.pen);
     const std::optional<Pen> erase = looks.erasePen(*screen.pen, look);
     if (!erase) return std::nullopt;
@@ -84,7 +84,7 @@ std::optional<int> CellWriter::eraseFrom(ShownScreen& screen, int row, int colum
     // A cell that must be exact (the cursor's) is left erased, in a foreground not known: it is
     // looked at again and written.
     for (int k = column; k < column + n; ++k) {
-        if (frame_.exact.contains(cellIndex(row, k))) return k;
+        if (exact_.contains(cellIndex(row, k))) return k;
     }
     return column + n;
 }
@@ -94,7 +94,7 @@ std::optional<int> CellWriter::eraseFrom(ShownScreen& screen, int row, int colum
 Pen CellWriter::cheapestPen(const ShownScreen& screen, std::size_t index) const {
     const EraseLooks& looks = dialect_.looks;
     const TargetCell& target = frame_.cells[index];
-    if (!looks.isBlank(target.glyph) || frame_.exact.contains(index)) return target.pen;
+    if (!looks.isBlank(target.glyph) || exact_.contains(index)) return target.pen;
     const Pen& current = *screen.pen;
     if (looks.blankLook(current) == looks.blankLook(target.pen)) return current;
     Pen near = current;
@@ -134,7 +134,7 @@ std::optional<int> CellWriter::repeatAfter(ShownScreen& screen, int row, int col
     for (int k = column + 1; k <= screenColumns; ++k) {
         const std::size_t i = cellIndex(row, k);
         if (frame_.cells[i].glyph != written.glyph) break;
-        if (!dialect_.looks.looksRight(written, frame_.cells[i], frame_.exact.contains(i))) break;
+        if (!dialect_.looks.looksRight(written, frame_.cells[i], exact_.contains(i))) break;
         if (dirty(screen, i)) last = k;
     }
     const int m = last - column;

@@ -17,8 +17,9 @@ namespace kestrova {
 
 class CellWriter {
 public:
-    CellWriter(const TerminalDialect& dialect, const FrameTarget& frame)
-        : dialect_(dialect), frame_(frame) {}
+    // `exact`: the cells of the frame that must be exact in the way of writing it being tried.
+    CellWriter(const TerminalDialect& dialect, const FrameTarget& frame, ExactCells exact)
+        : dialect_(dialect), frame_(frame), exact_(exact) {}
 
     // Writes from the cell at (row, column), where the cursor is; returns the next column to
     // look at.
@@ -48,6 +49,7 @@ private:
 
     const TerminalDialect& dialect_;
     const FrameTarget& frame_;
+    const ExactCells exact_;
 };
 
 }  // namespace kestrova

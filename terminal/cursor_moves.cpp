@@ -112,7 +112,7 @@ std::string CursorMoves::rewrite(const ShownScreen& screen, int row, int column)
         const std::size_t index = cellIndex(row, k);
         const TargetCell& target = frame_.cells[index];
         const ShownCell inPen{target.glyph, *screen.pen};
-        if (!dialect_.looks.looksRight(inPen, target, frame_.exact.contains(index))) return {};
+        if (!dialect_.looks.looksRight(inPen, target, exact_.contains(index))) return {};
         glyphs += dialect_.renditions.glyph(target.glyph);
     }
     return glyphs;

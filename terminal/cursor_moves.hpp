@@ -21,8 +21,9 @@ int rowMoveLength(const TerminalCapabilities& capabilities, int from, int to);
 
 class CursorMoves {
 public:
-    CursorMoves(const TerminalDialect& dialect, const FrameTarget& frame)
-        : dialect_(dialect), frame_(frame) {}
+    // `exact`: the cells of the frame that must be exact in the way of writing it being tried.
+    CursorMoves(const TerminalDialect& dialect, const FrameTarget& frame, ExactCells exact)
+        : dialect_(dialect), frame_(frame), exact_(exact) {}
 
     // Appends the move from where the screen's cursor is to (row, column) and sets a stop still
     // to be set there.
@@ -42,6 +43,7 @@ private:
 
     const TerminalDialect& dialect_;
     const FrameTarget& frame_;
+    const ExactCells exact_;
 };
 
 }  // namespace kestrova

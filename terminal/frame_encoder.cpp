@@ -81,7 +81,7 @@ void FrameEncoder::clearInto(ShownScreen& screen, BlankLook look, std::string& o
 }
 
 // After a clear, the rest of the frame, with tab stops of its own where they save bytes.
-void FrameEncoder::writeAfterClear(ShownScreen& cleared, FrameTarget& frame,
+void FrameEncoder::writeAfterClear(ShownScreen& cleared, const FrameTarget& frame,
                                    std::string& out) const {
     if (dialect_.capabilities.initialTabs > 0) {
         TabPlanner(dialect_.looks, cleared, frame).plan(cleared, out);
@@ -111,16 +111,17 @@ ExactCells FrameEncoder::exactCellsFor(const ShownScreen& screen, const FrameTar
     return exact;
 }
 
-void FrameEncoder::writeChanges(ShownScreen& screen, FrameTarget& frame, std::string& out) const {
-    frame.exact = exactCellsFor(screen, frame);
-    const CursorMoves moves(dialect_, frame);
-    const CellWriter writer(dialect_, frame);
+void FrameEncoder::writeChanges(ShownScreen& screen, const FrameTarget& frame,
+                                std::string& out) const {
+    const ExactCells exact = exactCellsFor(screen, frame);
+    const CursorMoves moves(dialect_, frame, exact);
+    const CellWriter writer(dialect_, frame, exact);
     for (int row = 1; row <= screenRows; ++row) {
         int column = 1;
         while (column <= screenColumns) {
             const std::size_t index = cellIndex(row, column);
             if (dialect_.looks.looksRight(screen.cells[index], frame.cells[index],
-                                          frame.exact.contains(index))) {
+                                          exact.contains(index))) {
                 ++column;
                 continue;
             }
@@ -133,7 +134,7 @@ void FrameEncoder::writeChanges(ShownScreen& screen, FrameTarget& frame, std::st
 
 // Everything again after the terminal was lost: its modes reset, a clear in the look of most
 // blanks, then what the clear did not make right. The tab stops frames set stay changed.
-std::string FrameEncoder::repaint(FrameTarget& frame) {
+std::string FrameEncoder::repaint(const FrameTarget& frame) {
     ShownScreen fresh;
     fresh.tabsChanged = shown_.tabsChanged;
     std::string out = resetPrefix();
@@ -149,7 +150,7 @@ std::string FrameEncoder::repaint(FrameTarget& frame) {
 
 // The changes alone; or, where that is long, a clear first or rows scrolled by the terminal
 // first, whichever is shortest.
-std::string FrameEncoder::update(FrameTarget& frame) {
+std::string FrameEncoder::update(const FrameTarget& frame) {
     ShownScreen chosen = shown_;
     std::string out;
     writeChanges(chosen, frame, out);
@@ -188,7 +189,7 @@ std::string FrameEncoder::cursorShapeAndBell(const CellGrid& grid) {
 }
 
 std::string FrameEncoder::encode(const CellGrid& grid) {
-    FrameTarget frame = targetOf(grid);
+    const FrameTarget frame = targetOf(grid);
     std::string out = known_ ? update(frame) : repaint(frame);
     return out += cursorShapeAndBell(grid);
 }

@@ -70,12 +70,12 @@ public:
 private:
     FrameTarget targetOf(const CellGrid& grid) const;
     // The ways to write a frame, each from a copy of the screen it changes.
-    std::string repaint(FrameTarget& frame);
-    std::string update(FrameTarget& frame);
+    std::string repaint(const FrameTarget& frame);
+    std::string update(const FrameTarget& frame);
     void clearInto(ShownScreen& screen, BlankLook look, std::string& out) const;
-    void writeAfterClear(ShownScreen& cleared, FrameTarget& frame, std::string& out) const;
+    void writeAfterClear(ShownScreen& cleared, const FrameTarget& frame, std::string& out) const;
     // The frame loop: every cell that does not look right is written, then the cursor placed.
-    void writeChanges(ShownScreen& screen, FrameTarget& frame, std::string& out) const;
+    void writeChanges(ShownScreen& screen, const FrameTarget& frame, std::string& out) const;
     ExactCells exactCellsFor(const ShownScreen& screen, const FrameTarget& frame) const;
     std::string cursorShapeAndBell(const CellGrid& grid);
 

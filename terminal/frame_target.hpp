@@ -1,6 +1,7 @@
 // FrameTarget: what one frame asks the terminal to show, in the terminal's own terms: each cell's
-// glyph and pen, the cursor, and the cells that must be exact rather than only look right. Made
-// once per frame and passed along to every step that writes it.
+// glyph and pen and the cursor; and ExactCells, the cells that must be exact rather than only
+// look right in one way of writing it. Made once per frame and passed along, unchanged, to every
+// step that writes it.
 #pragma once
 
 #include <array>
@@ -29,7 +30,6 @@ struct FrameTarget {
     std::array<TargetCell, screenCells> cells{};
     int cursorRow = 1;     // 1-25
     int cursorColumn = 1;  // 1-80: the pending wrap shows in column 80
-    ExactCells exact;      // set at the start of each way of writing the frame that is tried
 
     std::size_t cursorCell() const { return cellIndex(cursorRow, cursorColumn); }
 };
