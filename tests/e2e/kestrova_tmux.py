@@ -18,12 +18,15 @@ mark in its environment (the tmux server, the wrapper, the program and all they 
 killed, and a process that survives that fails the test.
 """
 
+import fcntl
 import os
 import shlex
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
+import termios
 import threading
 import time
 import unittest
@@ -947,6 +950,33 @@ def end_marked(mark):
 
 def describe(processes):
     return "; ".join("%d %s" % process for process in processes)
+
+
+def start_on_pty(argv, env=None, cwd=None, ignore_hangup=False):
+    """The program on a pseudo-terminal of ROWS x COLUMNS of its own, without tmux: its
+    controlling terminal, in a session of its own, with PATH, LANG=C.UTF-8,
+    TERM=xterm-256color, the sanitizers' settings and a mark of the run in its environment, and
+    `env` over them. Returns (proc, master, slave, mark); the caller closes both ends, and
+    end_marked(mark) ends all the run started."""
+    master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+    full_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
+                "TERM": "xterm-256color"}
+    full_env.update({n: os.environ[n] for n in SANITIZER_VARIABLES if n in os.environ})
+    mark = new_mark()
+    name, value = mark.split("=", 1)
+    full_env[name] = value
+    full_env.update(env or {})
+
+    def child_setup():
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        if ignore_hangup:
+            signal.signal(signal.SIGHUP, signal.SIG_IGN)
+
+    proc = subprocess.Popen(argv, cwd=cwd, stdin=slave, stdout=slave, stderr=slave,
+                            env=full_env, preexec_fn=child_setup, close_fds=True)
+    return proc, master, slave, mark
 
 
 def run_command(argv, timeout=None, env=None, stdin=subprocess.DEVNULL,

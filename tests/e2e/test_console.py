@@ -3,17 +3,13 @@ of its own (no tmux between): the start-up query goes out in one write with the 
 input modes, the first frame in the next; xterm itself is asked for its tab stops in that same
 write, and exactly the stops it answered with are given back."""
 
-import fcntl
 import os
 import re
 import select
 import shutil
 import signal
-import struct
-import subprocess
 import sys
 import tempfile
-import termios
 import time
 import unittest
 
@@ -48,21 +44,8 @@ class PlayedTerminal:
                                    "(apt-get install strace)")
             argv = [strace, "-qq", "-e", "trace=write", "-e", "signal=none", "-s", "65536",
                     "-xx", "-o", trace] + argv
-        master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", kt.ROWS, kt.COLUMNS, 0, 0))
-        full_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
-                    "TERM": "xterm-256color"}
-        full_env.update({n: os.environ[n] for n in kt.SANITIZER_VARIABLES if n in os.environ})
-        full_env.update(env)
-
-        def child_setup():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-        self.proc = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave,
-                                     env=full_env, preexec_fn=child_setup, close_fds=True)
+        self.proc, self.master, slave, self.mark = kt.start_on_pty(argv, env)
         os.close(slave)
-        self.master = master
         self.tab_stops = tab_stops
         self.data = bytearray()
         self.answered = 0
@@ -123,6 +106,10 @@ class PlayedTerminal:
         if self.master is not None:
             os.close(self.master)
             self.master = None
+        survivors = kt.end_marked(self.mark)
+        if survivors:
+            raise AssertionError("processes of the run survived its end: " +
+                                 kt.describe(survivors))
 
 
 WRITE = re.compile(r'^write\(1, "((?:\\x[0-9a-f]{2})*)"')

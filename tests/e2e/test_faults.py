@@ -3,15 +3,12 @@ and hang-ups at every wait, a paste far longer than the line, input that ends at
 resize storm, and program files that cannot be started. Each ends in the guide's own report, a
 loader message or the signal, with the terminal's settings as they were."""
 
-import fcntl
 import os
-import pty
 import re
 import select
 import shlex
 import signal
 import socket
-import struct
 import subprocess
 import sys
 import termios
@@ -847,27 +844,10 @@ class PtyRun:
     terminal; the test answers its cursor-position request and keeps all it writes."""
 
     def __init__(self, test, argv, cwd, ignore_hangup=False):
-        master, slave = pty.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", kt.ROWS, kt.COLUMNS, 0, 0))
-        self.settings_before = termios.tcgetattr(slave)
-
-        def child_setup():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-            if ignore_hangup:
-                signal.signal(signal.SIGHUP, signal.SIG_IGN)
-
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
-               "TERM": "xterm-256color"}
-        env.update({n: os.environ[n] for n in kt.SANITIZER_VARIABLES if n in os.environ})
-        # Every process of the run carries it, so that its end finds them all.
-        self.mark = kt.new_mark()
-        name, value = self.mark.split("=", 1)
-        env[name] = value
-        self.proc = subprocess.Popen(argv, cwd=cwd, stdin=slave, stdout=slave, stderr=slave,
-                                     env=env, preexec_fn=child_setup, close_fds=True)
-        self.slave = slave  # kept, to read the terminal's settings
-        self.master = master
+        # Every process of the run carries the mark, so that its end finds them all.
+        self.proc, self.master, self.slave, self.mark = kt.start_on_pty(
+            argv, cwd=cwd, ignore_hangup=ignore_hangup)
+        self.settings_before = termios.tcgetattr(self.slave)  # the slave is kept to read them
         self.data = bytearray()
         self.lock = threading.Lock()
         self.stop = False
