@@ -916,6 +916,15 @@ def new_mark():
     return "%s=run-%s" % (SESSION_MARK, uuid.uuid4().hex)
 
 
+def process_alive(pid):
+    """Whether the process exists and has not ended (a zombie has ended)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def marked_processes(mark):
     """The processes whose environment holds `mark`, a "NAME=value" (zombies have none)."""
     mark = mark.encode()

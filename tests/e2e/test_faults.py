@@ -556,15 +556,6 @@ def last_cursor_shape(output):
     return shapes[-1] if shapes else None
 
 
-def process_alive(pid):
-    """Whether the process exists and has not ended (a zombie has ended)."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
-
-
 def processes_in_session(sid):
     pids = []
     for name in os.listdir("/proc"):
@@ -727,13 +718,13 @@ class KeyWaitChildTest(FaultTest):
                            "the child's pid")
                 with open(pid_file) as f:
                     child = int(f.read())
-                self.assertTrue(process_alive(child))
+                self.assertTrue(kt.process_alive(child))
                 # The child changed only its own terminal's modes (autowrap on, cursor hidden).
                 self.assertEqual(pane_flags(session, "wrap_flag", "cursor_flag"),
                                  {"wrap_flag": 0, "cursor_flag": 1})
                 session.kill(sig)
                 self.assert_ended(session, 128 + sig)
-                self.assertFalse(process_alive(child), "the child outlived the guide")
+                self.assertFalse(kt.process_alive(child), "the child outlived the guide")
                 self.assertEqual(processes_in_session(child), [])
                 self.assertEqual(last_cursor_shape(session.output()), b"0")
                 session.close()

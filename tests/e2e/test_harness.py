@@ -92,7 +92,7 @@ class HarnessTest(kt.SessionTest):
                 started = session.processes()
                 self.assertTrue(started)
                 session.close()
-                alive = [pid for pid in started if _alive(pid)]
+                alive = [pid for pid in started if kt.process_alive(pid)]
                 self.assertEqual(alive, [], "processes of the session outlived it")
 
     def test_a_command_ends_every_process_it_started(self):
@@ -104,7 +104,8 @@ class HarnessTest(kt.SessionTest):
                                  % (quoted, quoted)])
         self.assertEqual(result.returncode, 0)
         with open(pid_file) as f:
-            self.assertFalse(_alive(int(f.read())), "the process outlived the command")
+            self.assertFalse(kt.process_alive(int(f.read())),
+                             "the process outlived the command")
 
     def test_a_process_that_survives_the_end_fails_the_test(self):
         session = self.start(shell("setsid sh -c 'trap \"\" HUP; exec sleep 1000' &"))
@@ -119,14 +120,6 @@ class HarnessTest(kt.SessionTest):
         self.assertIn("sleep 1000", str(caught.exception))
         for pid in session.processes():
             os.kill(pid, signal.SIGKILL)
-
-
-def _alive(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
 
 
 if __name__ == "__main__":

@@ -46,15 +46,6 @@ CHILDREN = (
 )
 
 
-def alive(pid):
-    """Whether the process exists and has not ended (a zombie has ended)."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
-
-
 def hotel_page(page, text=None):
     """Hotels page `page` (1-based) while its key wait's child waits, with the text the child
     wrote at the cursor; and the cursor. Page 1 ends with the yellow request line; the child
@@ -106,9 +97,10 @@ class KeyWaitChildrenTest(kt.SessionTest):
             pids = [int(line) for line in f if line.strip()]
         self.assertTrue(pids, "no child ran")
         deadline = time.monotonic() + kt.TIMEOUT
-        while any(alive(p) for p in pids) and time.monotonic() < deadline:
+        while any(kt.process_alive(p) for p in pids) and time.monotonic() < deadline:
             time.sleep(kt.POLL)
-        self.assertEqual([p for p in pids if alive(p)], [], "processes outlived the guide")
+        self.assertEqual([p for p in pids if kt.process_alive(p)], [],
+                         "processes outlived the guide")
 
     def test_each_child_waits_on_the_page_and_leaves_nothing(self):
         for child in CHILDREN:
@@ -159,9 +151,9 @@ class KeyWaitChildrenTest(kt.SessionTest):
         self.wait_page(session, 1)
         session.tmux_run("kill-pane", "-t", session.target)
         deadline = time.monotonic() + kt.TIMEOUT
-        while alive(guide) and time.monotonic() < deadline:
+        while kt.process_alive(guide) and time.monotonic() < deadline:
             time.sleep(kt.POLL)
-        self.assertFalse(alive(guide), "the guide goes on without its terminal")
+        self.assertFalse(kt.process_alive(guide), "the guide goes on without its terminal")
         self.assert_nothing_left(pids)
 
 
