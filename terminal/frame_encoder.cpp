@@ -39,10 +39,6 @@ std::string FrameEncoder::giveBack() const {
     return modes_.giveBack({known_, shown_.pen, shown_.tabsChanged});
 }
 
-std::string FrameEncoder::sgrFor(std::uint8_t attribute) const {
-    return dialect_.sgr.change(std::nullopt, dialect_.renditions.pen(attribute));
-}
-
 void FrameEncoder::invalidate() {
     known_ = false;
     largeCursor_.reset();

@@ -63,8 +63,6 @@ public:
     // The bytes every full repaint starts with (modes reset, before the clear).
     std::string resetPrefix() const { return modes_.resetPrefix(); }
 
-    // The SGR sequence of an attribute byte from the default colours (reset form).
-    std::string sgrFor(std::uint8_t attribute) const;
     const TerminalCapabilities& capabilities() const { return dialect_.capabilities; }
 
 private:

@@ -10,12 +10,19 @@
 #include <vector>
 
 #include "terminal/frame_encoder.hpp"
+#include "terminal/terminal_dialect.hpp"
 #include "tests/checking/checking_terminal.hpp"
 #include "tests/checking/terminal_kinds.hpp"
 #include "tests/terminal/frame_replay.hpp"
 
 namespace kestrova {
 namespace {
+
+// The SGR that takes the terminal from colours not known to an attribute's (the reset form).
+std::string sgrFor(const TerminalCapabilities& capabilities, std::uint8_t attribute) {
+    const TerminalDialect dialect(capabilities);
+    return dialect.sgr.change(std::nullopt, dialect.renditions.pen(attribute));
+}
 
 using Colours = TerminalCapabilities::Colours;
 using testing::CheckingTerminal;
@@ -438,7 +445,7 @@ TEST(FrameEncoderTest, ControlBytesAreGlyphs) {
 }
 
 TEST(FrameEncoderTest, SixteenColours) {
-    FrameEncoder encoder;
+    const TerminalCapabilities capabilities = TerminalCapabilities::xtermLike();
     struct Case {
         std::uint8_t attribute;
         std::string_view sgr;
@@ -449,7 +456,8 @@ TEST(FrameEncoderTest, SixteenColours) {
         {0x0F, "\x1b[0;97;40m"},   {0x1F, "\x1b[0;97;44m"},   {0x60, "\x1b[0;30;43m"},
         {0x9E, "\x1b[0;93;44;5m"}, {0xF0, "\x1b[0;30;47;5m"}, {0x84, "\x1b[0;31;40;5m"},
     };
-    for (const Case& c : cases) EXPECT_EQ(encoder.sgrFor(c.attribute), c.sgr) << int(c.attribute);
+    for (const Case& c : cases)
+        EXPECT_EQ(sgrFor(capabilities, c.attribute), c.sgr) << int(c.attribute);
 }
 
 // Each colour mode's SGR for the same attributes, in reset form.
@@ -476,7 +484,7 @@ TEST(FrameEncoderTest, ColourModes) {
     for (const Case& c : cases) {
         TerminalCapabilities capabilities = TerminalCapabilities::xtermLike();
         capabilities.colours = c.mode;
-        EXPECT_EQ(FrameEncoder(capabilities).sgrFor(c.attribute), c.sgr) << int(c.attribute);
+        EXPECT_EQ(sgrFor(capabilities, c.attribute), c.sgr) << int(c.attribute);
     }
 }
 
