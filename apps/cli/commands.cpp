@@ -115,8 +115,9 @@ bool enterDataDirectory(const std::string& directory) {
     return false;
 }
 
+// The --data directory, else the guide's folder, which is only looked for then.
 std::string dataDirectory(const CommandLine& line) {
-    return line.valueOr(OptionKey::Data, guideDirectory());
+    return line.has(OptionKey::Data) ? line.valueOr(OptionKey::Data, "") : guideDirectory();
 }
 
 // The guide's message with the data file's name, as the guide would stop with it.
@@ -220,7 +221,8 @@ int checkCommand(const CommandLine& line) {
 }
 
 int startCommand(const CommandLine& line) {
-    return startGuide(guideDirectory(), dataDirectory(line));
+    const std::string guide = guideDirectory();
+    return startGuide(guide, line.valueOr(OptionKey::Data, guide));
 }
 
 int velcheckCommand(const CommandLine& line) {
