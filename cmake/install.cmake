@@ -32,30 +32,18 @@ foreach(program vela velb)
 endforeach()
 install(FILES ${KESTROVA_DATA_FILES} DESTINATION ${KESTROVA_INSTALL_GUIDE_DIR})
 
-# The launcher, and the checker: a program of its own, or a link to the launcher, which then
-# tells the two apart by the name it was started under.
+# The launcher, and the checker: a link to the launcher, which tells the two apart by the name
+# it was started under.
 install(TARGETS kestrova DESTINATION ${CMAKE_INSTALL_BINDIR})
-set(KESTROVA_VELCHECK_TYPE "")
-if(TARGET velcheck)
-  get_target_property(KESTROVA_VELCHECK_TYPE velcheck TYPE)
-endif()
-if(KESTROVA_VELCHECK_TYPE STREQUAL "EXECUTABLE")
-  install(TARGETS velcheck DESTINATION ${CMAKE_INSTALL_BINDIR})
-else()
-  file(MAKE_DIRECTORY ${KESTROVA_STAGED}/bin)
-  file(CREATE_LINK kestrova ${KESTROVA_STAGED}/bin/velcheck SYMBOLIC)
-  install(FILES ${KESTROVA_STAGED}/bin/velcheck DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+file(MAKE_DIRECTORY ${KESTROVA_STAGED}/bin)
+file(CREATE_LINK kestrova ${KESTROVA_STAGED}/bin/velcheck SYMBOLIC)
+install(FILES ${KESTROVA_STAGED}/bin/velcheck DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # A stripped program (cpack, cmake --install --strip) also loses the .comment section that
 # names the compiler, as dh_strip removes it from every Debian package.
-set(KESTROVA_INSTALLED_PROGRAMS ${KESTROVA_INSTALL_PROGRAM_DIR}/vela
-    ${KESTROVA_INSTALL_PROGRAM_DIR}/velb ${CMAKE_INSTALL_BINDIR}/kestrova)
-if(KESTROVA_VELCHECK_TYPE STREQUAL "EXECUTABLE")
-  list(APPEND KESTROVA_INSTALLED_PROGRAMS ${CMAKE_INSTALL_BINDIR}/velcheck)
-endif()
 if(CMAKE_OBJCOPY)
-  foreach(program ${KESTROVA_INSTALLED_PROGRAMS})
+  foreach(program ${KESTROVA_INSTALL_PROGRAM_DIR}/vela ${KESTROVA_INSTALL_PROGRAM_DIR}/velb
+                  ${CMAKE_INSTALL_BINDIR}/kestrova)
     install(CODE "
       if(CMAKE_INSTALL_DO_STRIP)
         execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
