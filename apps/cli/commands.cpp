@@ -96,23 +96,24 @@ std::optional<std::vector<const NamedListing*>> resolveNames(std::span<const std
     return listings;
 }
 
-// Whether the directory can be the data directory: it exists and is a directory. Says why not.
-bool usableDataDirectory(const std::string& directory) {
-    struct stat status {};
-    int error = 0;
-    if (::stat(directory.c_str(), &status) != 0) error = errno;
-    else if (!S_ISDIR(status.st_mode)) error = ENOTDIR;
-    if (error == 0) return true;
+// Says why the directory cannot be the data directory; returns false, what the callers return.
+bool reportUnusableDataDirectory(const std::string& directory, int error) {
     std::fprintf(stderr, "kestrova: cannot use the data directory %s: %s\n",
                  shownArgument(directory).c_str(), std::strerror(error));
     return false;
 }
 
+// Whether the directory can be the data directory: it exists and is a directory. Says why not.
+bool usableDataDirectory(const std::string& directory) {
+    struct stat status {};
+    if (::stat(directory.c_str(), &status) != 0)
+        return reportUnusableDataDirectory(directory, errno);
+    if (!S_ISDIR(status.st_mode)) return reportUnusableDataDirectory(directory, ENOTDIR);
+    return true;
+}
+
 bool enterDataDirectory(const std::string& directory) {
-    if (::chdir(directory.c_str()) == 0) return true;
-    std::fprintf(stderr, "kestrova: cannot use the data directory %s: %s\n",
-                 shownArgument(directory).c_str(), std::strerror(errno));
-    return false;
+    return ::chdir(directory.c_str()) == 0 || reportUnusableDataDirectory(directory, errno);
 }
 
 // The --data directory, else the guide's folder, which is only looked for then.
