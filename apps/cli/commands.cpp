@@ -214,21 +214,22 @@ int checkDataDirectory(std::string_view program, const std::string& directory, b
 
 // Without a folder, both checkers check the current directory, as the guide itself reads its
 // data from the directory it runs in; kestrova's --data names another.
-int checkCommand(const CommandLine& line) {
-    if (!line.operands.empty()) return checkDataDirectory(kestrovaName, line.operands[0], false);
+int checkNamedDirectory(std::string_view program, const CommandLine& line) {
+    if (!line.operands.empty()) return checkDataDirectory(program, line.operands[0], false);
     if (line.has(OptionKey::Data))
-        return checkDataDirectory(kestrovaName, line.valueOr(OptionKey::Data, ""), false);
-    return checkDataDirectory(kestrovaName, ".", true);
+        return checkDataDirectory(program, line.valueOr(OptionKey::Data, ""), false);
+    return checkDataDirectory(program, ".", true);
+}
+
+int checkCommand(const CommandLine& line) { return checkNamedDirectory(kestrovaName, line); }
+
+int velcheckCommand(const CommandLine& line) {
+    return checkNamedDirectory(velcheckProgram.name, line);
 }
 
 int startCommand(const CommandLine& line) {
     const std::string guide = guideDirectory();
     return startGuide(guide, line.valueOr(OptionKey::Data, guide));
-}
-
-int velcheckCommand(const CommandLine& line) {
-    if (line.operands.empty()) return checkDataDirectory(velcheckProgram.name, ".", true);
-    return checkDataDirectory(velcheckProgram.name, line.operands[0], false);
 }
 
 constexpr OptionDef kestrovaOptions[] = {
