@@ -106,7 +106,7 @@ private:
                 std::vector<std::string_view> names;
                 for (const CommandDef& command : program_.commands) names.push_back(command.name);
                 fail("unknown command " + shownArgument(argument) + "; the commands are " +
-                     inWords(names, "and"));
+                     inWords(names, " and "));
             }
             return;
         }
@@ -187,7 +187,7 @@ private:
             if (command.name.empty())
                 fail("option " + optionName(*option) + " needs the command " + inWords(names));
             else
-                fail("option " + optionName(*option) + " is for " + inWords(names, "and") +
+                fail("option " + optionName(*option) + " is for " + inWords(names, " and ") +
                      ", not for " + std::string(command.name));
             return;
         }
@@ -292,11 +292,7 @@ std::string helpText(const ProgramDef& program, const CommandDef& command) {
 std::string inWords(std::span<const std::string_view> words, std::string_view last) {
     std::string text;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i + 1 == words.size() && i > 0) {
-            text.append(" ").append(last).append(" ");
-        } else if (i > 0) {
-            text += ", ";
-        }
+        if (i > 0) text += i + 1 == words.size() ? last : ", ";
         text += words[i];
     }
     return text;

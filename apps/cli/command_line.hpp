@@ -86,8 +86,9 @@ std::variant<CommandLine, UsageError> parseCommandLine(const ProgramDef& program
 // The help of the program, or of one of its commands (with the options it takes).
 std::string helpText(const ProgramDef& program, const CommandDef& command);
 
-// "a", "a or b", "a, b or c".
-std::string inWords(std::span<const std::string_view> words, std::string_view last = "or");
+// "a", "a or b", "a, b or c": `last` before the last word, ", " before the others (so with
+// `last` ", ", "a, b, c").
+std::string inWords(std::span<const std::string_view> words, std::string_view last = " or ");
 
 // A text from outside (an argument, a path) as it may be written on a terminal: printable ASCII
 // and valid UTF-8 characters as they are; a control byte (C0, DEL, or a C1 character in UTF-8),

@@ -53,16 +53,10 @@ const OutputFormat& formatOf(const CommandLine& line) {
     return *outputFormatNamed(line.valueOr(OptionKey::Format, outputFormats.front().name));
 }
 
-std::string joined(std::span<const std::string_view> names) {
-    std::string text;
-    for (std::string_view name : names) text += (text.empty() ? "" : ", ") + std::string(name);
-    return text;
-}
-
 std::string allNames() {
     std::vector<std::string_view> names;
     for (const NamedListing& named : namedListings) names.push_back(named.name);
-    return joined(names);
+    return inWords(names, ", ");
 }
 
 void reportUsageError(std::string_view program, std::string_view command, const std::string& what) {
@@ -84,7 +78,7 @@ std::optional<std::vector<const NamedListing*>> resolveNames(std::span<const std
             if (match.candidates.empty()) what = "no listing is named " + shownArgument(name);
             else
                 what = shownArgument(name) +
-                       " names more than one listing: " + joined(match.candidates);
+                       " names more than one listing: " + inWords(match.candidates, ", ");
             std::fprintf(stderr, "kestrova: %s\nThe listings are: %s\n", what.c_str(),
                          allNames().c_str());
             return std::nullopt;
