@@ -110,6 +110,17 @@ bool enterDataDirectory(const std::string& directory) {
     return ::chdir(directory.c_str()) == 0 || reportUnusableDataDirectory(directory, errno);
 }
 
+// The folder the guide runs in: the build's guide folder for a launcher that runs from the
+// build's bin folder, otherwise share/kestrova beside the bin folder the launcher is installed in.
+std::string guideDirectory() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
+    const fs::path here = error ? fs::current_path(error) : executable.parent_path();
+    if (fs::equivalent(here, KESTROVA_BUILD_BIN_DIR, error)) return KESTROVA_BUILD_GUIDE_DIR;
+    return (here / KESTROVA_RELATIVE_GUIDE_DIR).lexically_normal().string();
+}
+
 // The --data directory, else the guide's folder, which is only looked for then.
 std::string dataDirectory(const CommandLine& line) {
     return line.has(OptionKey::Data) ? line.valueOr(OptionKey::Data, "") : guideDirectory();
@@ -378,28 +389,12 @@ const ProgramDef velcheckProgram{
         "directory cannot be read, for a usage error or a failed write. See velcheck(1).",
 };
 
-std::string guideDirectory() {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    const fs::path here = error ? fs::current_path(error) : executable.parent_path();
-    if (fs::equivalent(here, KESTROVA_BUILD_BIN_DIR, error)) return KESTROVA_BUILD_GUIDE_DIR;
-    return (here / KESTROVA_RELATIVE_GUIDE_DIR).lexically_normal().string();
-}
-
-int runKestrova(std::span<const std::string> arguments) {
-    return run(kestrovaProgram, arguments, guideFolderLine);
-}
-
-int runVelcheck(std::span<const std::string> arguments) {
-    return run(velcheckProgram, arguments, nullptr);
-}
-
 int runAsStarted(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     const std::string_view started = argc > 0 ? argv[0] : "";
     const std::string_view name = started.substr(started.find_last_of('/') + 1);
-    return name == velcheckProgram.name ? runVelcheck(arguments) : runKestrova(arguments);
+    if (name == velcheckProgram.name) return run(velcheckProgram, arguments, nullptr);
+    return run(kestrovaProgram, arguments, guideFolderLine);
 }
 
 }  // namespace kestrova
