@@ -15,22 +15,18 @@ std::size_t indexOf(OptionKey key) { return static_cast<std::size_t>(key); }
 
 bool takesValue(const OptionDef& option) { return !option.valueName.empty(); }
 
-bool forEveryCommand(const OptionDef& option) {
-    return std::all_of(option.commands.begin(), option.commands.end(),
-                       [](std::string_view name) { return name.empty(); });
-}
-
-bool takenBy(const OptionDef& option, const CommandDef& command) {
-    if (forEveryCommand(option)) return true;
-    return !command.name.empty() && std::find(option.commands.begin(), option.commands.end(),
-                                              command.name) != option.commands.end();
-}
-
+// The commands that take the option; none: every command, and the program without one.
 std::vector<std::string_view> commandsOf(const OptionDef& option) {
     std::vector<std::string_view> names;
     for (std::string_view name : option.commands)
         if (!name.empty()) names.push_back(name);
     return names;
+}
+
+bool takenBy(const OptionDef& option, const CommandDef& command) {
+    if (commandsOf(option).empty()) return true;
+    return !command.name.empty() && std::find(option.commands.begin(), option.commands.end(),
+                                              command.name) != option.commands.end();
 }
 
 // "--data".

@@ -19,8 +19,9 @@
 
 namespace kestrova {
 
+// In stays the last key: optionKeyCount counts up to it.
 enum class OptionKey { Help, Version, ListFormats, Data, Format, In };
-inline constexpr std::size_t optionKeyCount = 6;
+inline constexpr std::size_t optionKeyCount = static_cast<std::size_t>(OptionKey::In) + 1;
 
 // The choices of an option's value, the first of them the default.
 using ChoiceList = std::vector<std::string_view> (*)();
