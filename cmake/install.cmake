@@ -5,9 +5,8 @@
 #   share/kestrova/                      the data files, with links to vela and velb: the
 #                                        guide's folder, where the programs run and find each
 #                                        other and their data, as in build/guide/
-#   share/man/man1/                      the manual pages, compressed; vela(1), velb(1) and,
-#                                        where it only points there, velcheck(1) link to
-#                                        kestrova(1)
+#   share/man/man1/                      the manual pages, compressed; vela(1), velb(1) and
+#                                        velcheck(1) link to kestrova(1)
 #   share/bash-completion/completions/   a completion per doc/<command>.bash-completion
 #   share/doc/kestrova/                  copyright and changelog
 #
@@ -33,30 +32,18 @@ foreach(program vela velb)
 endforeach()
 install(FILES ${KESTROVA_DATA_FILES} DESTINATION ${KESTROVA_INSTALL_GUIDE_DIR})
 
-# The launcher, and the checker: a program of its own, or a link to the launcher, which then
-# tells the two apart by the name it was started under.
+# The launcher, and the checker: a link to the launcher, which tells the two apart by the name
+# it was started under.
 install(TARGETS kestrova DESTINATION ${CMAKE_INSTALL_BINDIR})
-set(KESTROVA_VELCHECK_TYPE "")
-if(TARGET velcheck)
-  get_target_property(KESTROVA_VELCHECK_TYPE velcheck TYPE)
-endif()
-if(KESTROVA_VELCHECK_TYPE STREQUAL "EXECUTABLE")
-  install(TARGETS velcheck DESTINATION ${CMAKE_INSTALL_BINDIR})
-else()
-  file(MAKE_DIRECTORY ${KESTROVA_STAGED}/bin)
-  file(CREATE_LINK kestrova ${KESTROVA_STAGED}/bin/velcheck SYMBOLIC)
-  install(FILES ${KESTROVA_STAGED}/bin/velcheck DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+file(MAKE_DIRECTORY ${KESTROVA_STAGED}/bin)
+file(CREATE_LINK kestrova ${KESTROVA_STAGED}/bin/velcheck SYMBOLIC)
+install(FILES ${KESTROVA_STAGED}/bin/velcheck DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # A stripped program (cpack, cmake --install --strip) also loses the .comment section that
 # names the compiler, as dh_strip removes it from every Debian package.
-set(KESTROVA_INSTALLED_PROGRAMS ${KESTROVA_INSTALL_PROGRAM_DIR}/vela
-    ${KESTROVA_INSTALL_PROGRAM_DIR}/velb ${CMAKE_INSTALL_BINDIR}/kestrova)
-if(KESTROVA_VELCHECK_TYPE STREQUAL "EXECUTABLE")
-  list(APPEND KESTROVA_INSTALLED_PROGRAMS ${CMAKE_INSTALL_BINDIR}/velcheck)
-endif()
 if(CMAKE_OBJCOPY)
-  foreach(program ${KESTROVA_INSTALLED_PROGRAMS})
+  foreach(program ${KESTROVA_INSTALL_PROGRAM_DIR}/vela ${KESTROVA_INSTALL_PROGRAM_DIR}/velb
+                  ${CMAKE_INSTALL_BINDIR}/kestrova)
     install(CODE "
       if(CMAKE_INSTALL_DO_STRIP)
         execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
@@ -70,20 +57,20 @@ if(CMAKE_OBJCOPY)
 endif()
 
 # The manual pages, compressed as Debian ships them (gzip -9n: no name, no time, so the same
-# page gives the same bytes). A page that is only a `.so` request, and the names vela and velb,
-# become links to the page they name.
+# page gives the same bytes). The names vela, velb and velcheck become links to kestrova's page.
 configure_file(${CMAKE_SOURCE_DIR}/doc/kestrova.1.in ${CMAKE_BINARY_DIR}/doc/kestrova.1 @ONLY)
-set(KESTROVA_MAN_PAGES ${CMAKE_BINARY_DIR}/doc/kestrova.1 ${CMAKE_SOURCE_DIR}/doc/velcheck.1)
-set(KESTROVA_MAN_ALIASES vela velb)
+set(KESTROVA_MAN_PAGES ${CMAKE_BINARY_DIR}/doc/kestrova.1)
+set(KESTROVA_MAN_ALIASES vela velb velcheck)
 set(KESTROVA_MAN_STAMP ${KESTROVA_STAGED}/man1.stamp)
 string(REPLACE ";" "|" KESTROVA_MAN_PAGE_ARG "${KESTROVA_MAN_PAGES}")
 string(REPLACE ";" "|" KESTROVA_MAN_ALIAS_ARG "${KESTROVA_MAN_ALIASES}")
 add_custom_command(OUTPUT ${KESTROVA_MAN_STAMP}
   COMMAND ${CMAKE_COMMAND} -DPAGES=${KESTROVA_MAN_PAGE_ARG} -DALIASES=${KESTROVA_MAN_ALIAS_ARG}
-          -DTARGET=kestrova.1 -DGZIP=${KESTROVA_GZIP} -DOUT=${KESTROVA_STAGED}/man1
+          -DTARGET=kestrova.1 -DGZIP=${KESTROVA_GZIP} -DDIR=${KESTROVA_STAGED}/man1
           -P ${CMAKE_SOURCE_DIR}/cmake/man_pages.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${KESTROVA_MAN_STAMP}
   DEPENDS ${KESTROVA_MAN_PAGES} ${CMAKE_SOURCE_DIR}/cmake/man_pages.cmake
+          ${CMAKE_SOURCE_DIR}/cmake/gzip.cmake
   COMMENT "Compressing the manual pages" VERBATIM)
 add_custom_target(man_pages ALL DEPENDS ${KESTROVA_MAN_STAMP})
 install(DIRECTORY ${KESTROVA_STAGED}/man1/ DESTINATION ${KESTROVA_INSTALL_MAN_DIR})

@@ -15,22 +15,18 @@ std::size_t indexOf(OptionKey key) { return static_cast<std::size_t>(key); }
 
 bool takesValue(const OptionDef& option) { return !option.valueName.empty(); }
 
-bool forEveryCommand(const OptionDef& option) {
-    return std::all_of(option.commands.begin(), option.commands.end(),
-                       [](std::string_view name) { return name.empty(); });
-}
-
-bool takenBy(const OptionDef& option, const CommandDef& command) {
-    if (forEveryCommand(option)) return true;
-    return !command.name.empty() && std::find(option.commands.begin(), option.commands.end(),
-                                              command.name) != option.commands.end();
-}
-
+// The commands that take the option; none: every command, and the program without one.
 std::vector<std::string_view> commandsOf(const OptionDef& option) {
     std::vector<std::string_view> names;
     for (std::string_view name : option.commands)
         if (!name.empty()) names.push_back(name);
     return names;
+}
+
+bool takenBy(const OptionDef& option, const CommandDef& command) {
+    if (commandsOf(option).empty()) return true;
+    return !command.name.empty() && std::find(option.commands.begin(), option.commands.end(),
+                                              command.name) != option.commands.end();
 }
 
 // "--data".
@@ -106,7 +102,7 @@ private:
                 std::vector<std::string_view> names;
                 for (const CommandDef& command : program_.commands) names.push_back(command.name);
                 fail("unknown command " + shownArgument(argument) + "; the commands are " +
-                     inWords(names, "and"));
+                     inWords(names, " and "));
             }
             return;
         }
@@ -187,7 +183,7 @@ private:
             if (command.name.empty())
                 fail("option " + optionName(*option) + " needs the command " + inWords(names));
             else
-                fail("option " + optionName(*option) + " is for " + inWords(names, "and") +
+                fail("option " + optionName(*option) + " is for " + inWords(names, " and ") +
                      ", not for " + std::string(command.name));
             return;
         }
@@ -292,11 +288,7 @@ std::string helpText(const ProgramDef& program, const CommandDef& command) {
 std::string inWords(std::span<const std::string_view> words, std::string_view last) {
     std::string text;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i + 1 == words.size() && i > 0) {
-            text.append(" ").append(last).append(" ");
-        } else if (i > 0) {
-            text += ", ";
-        }
+        if (i > 0) text += i + 1 == words.size() ? last : ", ";
         text += words[i];
     }
     return text;

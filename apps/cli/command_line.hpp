@@ -19,8 +19,9 @@
 
 namespace kestrova {
 
+// In stays the last key: optionKeyCount counts up to it.
 enum class OptionKey { Help, Version, ListFormats, Data, Format, In };
-inline constexpr std::size_t optionKeyCount = 6;
+inline constexpr std::size_t optionKeyCount = static_cast<std::size_t>(OptionKey::In) + 1;
 
 // The choices of an option's value, the first of them the default.
 using ChoiceList = std::vector<std::string_view> (*)();
@@ -86,8 +87,9 @@ std::variant<CommandLine, UsageError> parseCommandLine(const ProgramDef& program
 // The help of the program, or of one of its commands (with the options it takes).
 std::string helpText(const ProgramDef& program, const CommandDef& command);
 
-// "a", "a or b", "a, b or c".
-std::string inWords(std::span<const std::string_view> words, std::string_view last = "or");
+// "a", "a or b", "a, b or c": `last` before the last word, ", " before the others (so with
+// `last` ", ", "a, b, c").
+std::string inWords(std::span<const std::string_view> words, std::string_view last = " or ");
 
 // A text from outside (an argument, a path) as it may be written on a terminal: printable ASCII
 // and valid UTF-8 characters as they are; a control byte (C0, DEL, or a C1 character in UTF-8),

@@ -53,16 +53,10 @@ const OutputFormat& formatOf(const CommandLine& line) {
     return *outputFormatNamed(line.valueOr(OptionKey::Format, outputFormats.front().name));
 }
 
-std::string joined(std::span<const std::string_view> names) {
-    std::string text;
-    for (std::string_view name : names) text += (text.empty() ? "" : ", ") + std::string(name);
-    return text;
-}
-
 std::string allNames() {
     std::vector<std::string_view> names;
     for (const NamedListing& named : namedListings) names.push_back(named.name);
-    return joined(names);
+    return inWords(names, ", ");
 }
 
 void reportUsageError(std::string_view program, std::string_view command, const std::string& what) {
@@ -84,7 +78,7 @@ std::optional<std::vector<const NamedListing*>> resolveNames(std::span<const std
             if (match.candidates.empty()) what = "no listing is named " + shownArgument(name);
             else
                 what = shownArgument(name) +
-                       " names more than one listing: " + joined(match.candidates);
+                       " names more than one listing: " + inWords(match.candidates, ", ");
             std::fprintf(stderr, "kestrova: %s\nThe listings are: %s\n", what.c_str(),
                          allNames().c_str());
             return std::nullopt;
@@ -96,27 +90,40 @@ std::optional<std::vector<const NamedListing*>> resolveNames(std::span<const std
     return listings;
 }
 
-// Whether the directory can be the data directory: it exists and is a directory. Says why not.
-bool usableDataDirectory(const std::string& directory) {
-    struct stat status {};
-    int error = 0;
-    if (::stat(directory.c_str(), &status) != 0) error = errno;
-    else if (!S_ISDIR(status.st_mode)) error = ENOTDIR;
-    if (error == 0) return true;
+// Says why the directory cannot be the data directory; returns false, what the callers return.
+bool reportUnusableDataDirectory(const std::string& directory, int error) {
     std::fprintf(stderr, "kestrova: cannot use the data directory %s: %s\n",
                  shownArgument(directory).c_str(), std::strerror(error));
     return false;
 }
 
-bool enterDataDirectory(const std::string& directory) {
-    if (::chdir(directory.c_str()) == 0) return true;
-    std::fprintf(stderr, "kestrova: cannot use the data directory %s: %s\n",
-                 shownArgument(directory).c_str(), std::strerror(errno));
-    return false;
+// Whether the directory can be the data directory: it exists and is a directory. Says why not.
+bool usableDataDirectory(const std::string& directory) {
+    struct stat status {};
+    if (::stat(directory.c_str(), &status) != 0)
+        return reportUnusableDataDirectory(directory, errno);
+    if (!S_ISDIR(status.st_mode)) return reportUnusableDataDirectory(directory, ENOTDIR);
+    return true;
 }
 
+bool enterDataDirectory(const std::string& directory) {
+    return ::chdir(directory.c_str()) == 0 || reportUnusableDataDirectory(directory, errno);
+}
+
+// The folder the guide runs in: the build's guide folder for a launcher that runs from the
+// build's bin folder, otherwise share/kestrova beside the bin folder the launcher is installed in.
+std::string guideDirectory() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
+    const fs::path here = error ? fs::current_path(error) : executable.parent_path();
+    if (fs::equivalent(here, KESTROVA_BUILD_BIN_DIR, error)) return KESTROVA_BUILD_GUIDE_DIR;
+    return (here / KESTROVA_RELATIVE_GUIDE_DIR).lexically_normal().string();
+}
+
+// The --data directory, else the guide's folder, which is only looked for then.
 std::string dataDirectory(const CommandLine& line) {
-    return line.valueOr(OptionKey::Data, guideDirectory());
+    return line.has(OptionKey::Data) ? line.valueOr(OptionKey::Data, "") : guideDirectory();
 }
 
 // The guide's message with the data file's name, as the guide would stop with it.
@@ -212,20 +219,22 @@ int checkDataDirectory(std::string_view program, const std::string& directory, b
 
 // Without a folder, both checkers check the current directory, as the guide itself reads its
 // data from the directory it runs in; kestrova's --data names another.
-int checkCommand(const CommandLine& line) {
-    if (!line.operands.empty()) return checkDataDirectory(kestrovaName, line.operands[0], false);
+int checkNamedDirectory(std::string_view program, const CommandLine& line) {
+    if (!line.operands.empty()) return checkDataDirectory(program, line.operands[0], false);
     if (line.has(OptionKey::Data))
-        return checkDataDirectory(kestrovaName, line.valueOr(OptionKey::Data, ""), false);
-    return checkDataDirectory(kestrovaName, ".", true);
+        return checkDataDirectory(program, line.valueOr(OptionKey::Data, ""), false);
+    return checkDataDirectory(program, ".", true);
+}
+
+int checkCommand(const CommandLine& line) { return checkNamedDirectory(kestrovaName, line); }
+
+int velcheckCommand(const CommandLine& line) {
+    return checkNamedDirectory(velcheckProgram.name, line);
 }
 
 int startCommand(const CommandLine& line) {
-    return startGuide(guideDirectory(), dataDirectory(line));
-}
-
-int velcheckCommand(const CommandLine& line) {
-    if (line.operands.empty()) return checkDataDirectory(velcheckProgram.name, ".", true);
-    return checkDataDirectory(velcheckProgram.name, line.operands[0], false);
+    const std::string guide = guideDirectory();
+    return startGuide(guide, line.valueOr(OptionKey::Data, guide));
 }
 
 constexpr OptionDef kestrovaOptions[] = {
@@ -380,28 +389,12 @@ const ProgramDef velcheckProgram{
         "directory cannot be read, for a usage error or a failed write. See velcheck(1).",
 };
 
-std::string guideDirectory() {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    const fs::path here = error ? fs::current_path(error) : executable.parent_path();
-    if (fs::equivalent(here, KESTROVA_BUILD_BIN_DIR, error)) return KESTROVA_BUILD_GUIDE_DIR;
-    return (here / KESTROVA_RELATIVE_GUIDE_DIR).lexically_normal().string();
-}
-
-int runKestrova(std::span<const std::string> arguments) {
-    return run(kestrovaProgram, arguments, guideFolderLine);
-}
-
-int runVelcheck(std::span<const std::string> arguments) {
-    return run(velcheckProgram, arguments, nullptr);
-}
-
 int runAsStarted(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     const std::string_view started = argc > 0 ? argv[0] : "";
     const std::string_view name = started.substr(started.find_last_of('/') + 1);
-    return name == velcheckProgram.name ? runVelcheck(arguments) : runKestrova(arguments);
+    if (name == velcheckProgram.name) return run(velcheckProgram, arguments, nullptr);
+    return run(kestrovaProgram, arguments, guideFolderLine);
 }
 
 }  // namespace kestrova

@@ -4,10 +4,6 @@
 // deletes one.
 #pragma once
 
-#include <span>
-#include <string>
-#include <string_view>
-
 #include "apps/cli/command_line.hpp"
 
 namespace kestrova {
@@ -15,14 +11,6 @@ namespace kestrova {
 // The command lines, as the parser and the help read them.
 extern const ProgramDef kestrovaProgram;
 extern const ProgramDef velcheckProgram;
-
-// The folder the guide runs in: the build's guide folder for a launcher that runs from the
-// build's bin folder, otherwise share/kestrova beside the bin folder the launcher is installed in.
-std::string guideDirectory();
-
-// The arguments after the program's name; the status to end with.
-int runKestrova(std::span<const std::string> arguments);
-int runVelcheck(std::span<const std::string> arguments);
 
 // The program the file was started as, by the last part of argv[0]: velcheck under that name,
 // kestrova under any other.
