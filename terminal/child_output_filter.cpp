@@ -52,6 +52,7 @@ char32_t decodeUtf8(std::string_view bytes) {
 }
 
 constexpr std::string_view replacementCharacter = "\xef\xbf\xbd";  // U+FFFD
+constexpr char32_t replacementCodePoint = 0xfffd;
 
 // After ESC: the strings no terminal shows (DCS, SOS, PM, APC).
 bool startsDroppedString(unsigned char c) { return c == 'P' || c == 'X' || c == '^' || c == '_'; }
@@ -133,7 +134,7 @@ void ChildOutputFilter::takeControl(unsigned char c, std::string& out) {
 void ChildOutputFilter::replaceCutCharacter(std::string& out) {
     out += replacementCharacter;
     afterWideText_ = true;
-    lastTextIsGlyph_ = false;
+    lastCharacter_ = replacementCodePoint;
     character_.clear();
     continuationsMissing_ = 0;
     state_ = State::Ground;
@@ -165,7 +166,8 @@ void ChildOutputFilter::takeText(unsigned char c, std::string& out) {
     // line-drawing set applies to it wherever the reads were cut.
     if (c < 0x80 && afterWideText_) out += '\0';
     afterWideText_ = c >= 0x80;
-    lastTextIsGlyph_ = c < 0x80;
+    // A byte past ASCII that starts no character is one the emulator shows as not known.
+    lastCharacter_ = c < 0x80 ? char32_t{c} : replacementCodePoint;
     out += static_cast<char>(c);
 }
 
@@ -181,7 +183,7 @@ void ChildOutputFilter::takeContinuation(unsigned char c, std::string& out) {
     if (!control) {
         out += character_;
         afterWideText_ = true;
-        lastTextIsGlyph_ = cp437FromGlyph(decodeUtf8(character_)).has_value();
+        lastCharacter_ = decodeUtf8(character_);
     }
     character_.clear();
 }
@@ -280,7 +282,7 @@ void ChildOutputFilter::takeFinal(unsigned char c, std::string& out) {
         // no width) in the last column is written past the row, or repeats forever. It goes
         // on only after a code page glyph, which is one column wide; otherwise it is
         // cancelled.
-        if (c == repeat && sequence_.plain && !lastTextIsGlyph_) c = can;
+        if (c == repeat && sequence_.plain && !cp437FromGlyph(lastCharacter_)) c = can;
     }
     out += static_cast<char>(c);
 }

@@ -92,9 +92,9 @@ private:
     std::string character_;         // the UTF-8 character being read
     int continuationsMissing_ = 0;
     bool afterWideText_ = false;  // the text passed on last was not ASCII
-    // The last character passed on is a code page glyph (one column wide). The emulator
-    // starts with the program's picture drawn, which ends with one.
-    bool lastTextIsGlyph_ = true;
+    // The last character passed on, which a repeat repeats (U+FFFD for a byte that is none).
+    // The emulator starts with the program's picture drawn, which ends with a code page glyph.
+    char32_t lastCharacter_ = U' ';
 };
 
 }  // namespace kestrova

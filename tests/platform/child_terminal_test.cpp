@@ -72,6 +72,11 @@ TEST(ChildTerminal, TheEmulatorsPictureInTheProgramsCells) {
          {'q', 0x07},
          {10, 80}},
         {"a line feed on row 25 scrolls", {"\x1b[25;1H\r\nw"}, {25, 1}, {'w', 0x07}, {25, 2}},
+        // A repeat goes on after a code page glyph, ASCII or not, and after nothing else.
+        {"a letter repeated", {"x\x1b[2b"}, {5, 9}, {'x', 0x07}, {5, 10}},
+        {"a box corner repeated", {"\xe2\x95\x97\x1b[2b"}, {5, 9}, {0xBB, 0x07}, {5, 10}},
+        {"no repeat after a lone byte", {"\xa0\x1b[2bk"}, {5, 8}, {'k', 0x07}, {5, 9}},
+        {"no repeat after a cut character", {"\xe2\x95\x1b[2bk"}, {5, 8}, {'k', 0x07}, {5, 9}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
