@@ -562,8 +562,9 @@ std::size_t KeyDecoder::readString(std::string_view s, bool decide) {
         if (!string_.keep) continue;
         if (string_.text.size() < tabStopReportPrefix.size() + longestTabStopReport) {
             string_.text += static_cast<char>(c);
-        } else {
-            string_.tooLong = true;
+        } else {  // longer than any report: read to its end and dropped
+            string_.keep = false;
+            string_.text.clear();
         }
     }
     return s.size();
@@ -573,7 +574,7 @@ std::size_t KeyDecoder::readString(std::string_view s, bool decide) {
 void KeyDecoder::endString(bool terminated) {
     const ControlString ended = std::move(string_);
     string_ = ControlString{};
-    if (!terminated || !ended.keep || ended.tooLong) return;
+    if (!terminated || !ended.keep) return;
     std::string_view text = ended.text;
     if (text.substr(0, tabStopReportPrefix.size()) != tabStopReportPrefix) return;
     text.remove_prefix(tabStopReportPrefix.size());
