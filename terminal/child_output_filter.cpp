@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "terminal/ascii.hpp"
+#include "terminal/control_sequences.hpp"
 #include "terminal/cp437.hpp"
 
 namespace kestrova {
@@ -13,15 +14,9 @@ namespace kestrova {
 namespace {
 
 constexpr unsigned char nul = 0x00;
-constexpr unsigned char bel = 0x07;
-constexpr unsigned char can = 0x18;
-constexpr unsigned char sub = 0x1a;
-constexpr unsigned char esc = 0x1b;
 constexpr unsigned char del = 0x7f;
-constexpr unsigned char stringTerminator = '\\';     // after ESC
 constexpr unsigned char repeat = 'b';                // REP, the final byte
 constexpr unsigned char controlSequenceStart = '[';  // after ESC
-constexpr unsigned char commandStart = ']';          // after ESC: an operating system command
 
 bool isC0Control(unsigned char c) { return c < 0x20; }
 bool isIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2f; }
@@ -55,7 +50,10 @@ constexpr std::string_view replacementCharacter = "\xef\xbf\xbd";  // U+FFFD
 constexpr char32_t replacementCodePoint = 0xfffd;
 
 // After ESC: the strings no terminal shows (DCS, SOS, PM, APC).
-bool startsDroppedString(unsigned char c) { return c == 'P' || c == 'X' || c == '^' || c == '_'; }
+bool startsDroppedString(unsigned char c) {
+    return c == sequences::deviceControlString || c == sequences::startOfString ||
+           c == sequences::privacyMessage || c == sequences::applicationProgramCommand;
+}
 
 }  // namespace
 
@@ -68,18 +66,18 @@ void ChildOutputFilter::take(unsigned char c, std::string& out) {
     if (c == nul || c == del) return;  // the emulator ignores them
     if (state_ == State::Character && !isContinuation(c)) replaceCutCharacter(out);
     if (isC0Control(c)) afterWideText_ = false;  // any control ends the emulator's run of text
-    if (c == can || c == sub) {
+    if (c == sequences::cancel || c == sequences::substitute) {
         cancel(c, out);
         return;
     }
     if (escapeHeld_ && inString()) {
-        if (c == stringTerminator) {
+        if (c == sequences::stringTerminatorFinal) {
             endString(out);
             return;
         }
         leaveString(out);
     }
-    if (c == esc) {
+    if (c == sequences::escape) {
         holdEscape();
         return;
     }
@@ -115,7 +113,7 @@ void ChildOutputFilter::endString(std::string& out) {
 // An escape other than the string terminator ends the string and is read as one of its own; a
 // command the emulator has begun is cancelled first.
 void ChildOutputFilter::leaveString(std::string& out) {
-    if (state_ == State::Command) out += static_cast<char>(can);
+    if (state_ == State::Command) out += sequences::cancel;
     state_ = State::Escape;
 }
 
@@ -123,11 +121,11 @@ void ChildOutputFilter::leaveString(std::string& out) {
 // operating system command. A dropped string drops its controls too, and ends at BEL.
 void ChildOutputFilter::takeControl(unsigned char c, std::string& out) {
     if (state_ == State::Dropped) {
-        if (c == bel) state_ = State::Ground;
+        if (c == sequences::bell) state_ = State::Ground;
         return;
     }
     out += static_cast<char>(c);
-    if (state_ == State::Command && c == bel) state_ = State::Ground;
+    if (state_ == State::Command && c == sequences::bell) state_ = State::Ground;
 }
 
 // A character cut short shows as one that is not known, where it was cut.
@@ -194,7 +192,7 @@ void ChildOutputFilter::takeEscape(unsigned char c, std::string& out) {
         passEscape(c, State::Escape, out);
     } else if (c == controlSequenceStart) {
         startSequence(c, out);
-    } else if (c == commandStart) {
+    } else if (c == sequences::operatingSystemCommand) {
         passEscape(c, State::Command, out);
         stringLength_ = 0;
     } else if (startsDroppedString(c)) {
@@ -206,7 +204,7 @@ void ChildOutputFilter::takeEscape(unsigned char c, std::string& out) {
 }
 
 void ChildOutputFilter::passEscape(unsigned char c, State next, std::string& out) {
-    if (escapeHeld_) out += static_cast<char>(esc);
+    if (escapeHeld_) out += sequences::escape;
     escapeHeld_ = false;
     out += static_cast<char>(c);
     state_ = next;
@@ -221,7 +219,7 @@ void ChildOutputFilter::startSequence(unsigned char c, std::string& out) {
 // itself (after intermediates): cancelled, so that it reads what follows the string as the
 // filter does.
 void ChildOutputFilter::startDroppedString(std::string& out) {
-    out += static_cast<char>(can);
+    out += sequences::cancel;
     escapeHeld_ = false;
     state_ = State::Dropped;
 }
@@ -282,7 +280,8 @@ void ChildOutputFilter::takeFinal(unsigned char c, std::string& out) {
         // no width) in the last column is written past the row, or repeats forever. It goes
         // on only after a code page glyph, which is one column wide; otherwise it is
         // cancelled.
-        if (c == repeat && sequence_.plain && !cp437FromGlyph(lastCharacter_)) c = can;
+        if (c == repeat && sequence_.plain && !cp437FromGlyph(lastCharacter_))
+            c = sequences::cancel;
     }
     out += static_cast<char>(c);
 }
