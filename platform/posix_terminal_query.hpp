@@ -31,10 +31,12 @@ std::optional<Position> cursorOnScreen(const std::vector<Position>& reports);
 
 // The start-up query, in one write before the first frame: the tab stop request where the
 // terminal reportsTabStops, ahead of the position request, so that its answer comes first; and
-// the position request, with the REP probe where REP is not known.
+// the position request, with the REP probe where REP is not known. It refers to the terminal's
+// capabilities, which must outlive it and stay as they are while it is asked.
 class StartupQuery {
 public:
     explicit StartupQuery(const TerminalCapabilities& terminal);
+    explicit StartupQuery(TerminalCapabilities&&) = delete;
 
     struct Answers {
         std::optional<Position> cursor;  // on the screen
@@ -50,7 +52,7 @@ public:
                     int windowColumns) const;
 
 private:
-    TerminalCapabilities terminal_;
+    const TerminalCapabilities& terminal_;
     bool probe_;
 };
 
