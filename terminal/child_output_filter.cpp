@@ -26,6 +26,9 @@ bool isParameterSeparator(unsigned char c) { return c == ';' || c == ':'; }
 
 bool isContinuation(unsigned char c) { return c >= 0x80 && c <= 0xbf; }
 
+// The most continuation bytes the emulator reads after a UTF-8 lead byte (the long forms).
+constexpr int maxContinuations = 5;
+
 // How many continuation bytes the emulator reads after a UTF-8 lead byte (the long forms
 // included); 0 for any other byte.
 int continuationsAfter(unsigned char c) {
@@ -33,7 +36,7 @@ int continuationsAfter(unsigned char c) {
     if (c >= 0xe0 && c <= 0xef) return 2;
     if (c >= 0xf0 && c <= 0xf7) return 3;
     if (c >= 0xf8 && c <= 0xfb) return 4;
-    if (c >= 0xfc && c <= 0xfd) return 5;
+    if (c >= 0xfc && c <= 0xfd) return maxContinuations;
     return 0;
 }
 
@@ -59,6 +62,19 @@ bool startsDroppedString(unsigned char c) {
 
 void ChildOutputFilter::pass(std::string_view bytes, std::string& out) {
     for (const char c : bytes) take(static_cast<unsigned char>(c), out);
+}
+
+// The filter's output never ends on an ESC, nor inside a character; a continuation byte after
+// more than maxContinuations is a lone one.
+std::size_t ChildOutputFilter::safeCut(std::string_view passed, std::size_t most) {
+    if (passed.size() <= most) return passed.size();
+    std::size_t length = most;
+    if (passed[length - 1] == sequences::escape) ++length;
+    for (int i = 0; i < maxContinuations && length < passed.size(); ++i) {
+        if (!isContinuation(static_cast<unsigned char>(passed[length]))) break;
+        ++length;
+    }
+    return length;
 }
 
 // The bytes that act alike in every state come first; the rest is the state's.

@@ -38,6 +38,10 @@ public:
 
     // Appends to `out` what of `bytes` the emulator may read now.
     void pass(std::string_view bytes, std::string& out);
+    // Where a write to the emulator of at most about `most` bytes of what was passed may end:
+    // as the filter's own writes do, never between an ESC and the byte after it, nor inside a
+    // UTF-8 character.
+    static std::size_t safeCut(std::string_view passed, std::size_t most);
 
 private:
     enum class State {
