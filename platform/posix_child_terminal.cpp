@@ -34,25 +34,8 @@ namespace {
 constexpr std::size_t readChunk = 65536;
 // The most the emulator is given in one write: it puts a write's text on its stack.
 constexpr std::size_t emulatorWrite = 4096;
-// The most continuation bytes the emulator reads after a UTF-8 lead byte (the long forms).
-constexpr int maxContinuations = 5;
 // The host's error number where there was none.
 constexpr int noError = 0;
-
-// Where a write to the emulator of at most about `most` bytes of the filter's output may end: as
-// the filter's writes do, never between an ESC and the byte after it, nor inside a UTF-8
-// character (a continuation byte after more than maxContinuations is a lone one).
-std::size_t safeCut(std::string_view bytes, std::size_t most) {
-    if (bytes.size() <= most) return bytes.size();
-    std::size_t length = most;
-    if (bytes[length - 1] == '\x1b') ++length;  // the filter never ends on an ESC
-    for (int i = 0; i < maxContinuations && length < bytes.size(); ++i) {
-        const auto next = static_cast<unsigned char>(bytes[length]);
-        if (next < 0x80 || next > 0xbf) break;
-        ++length;
-    }
-    return length;
-}
 
 // Outside a UTF-8 locale each byte over 127 is a character of its own (Latin-1): the same
 // characters in UTF-8, which the emulator reads.
@@ -162,7 +145,7 @@ public:
         else filter_.pass(latin1AsUtf8(bytes), filtered_);
         std::string_view rest = filtered_;
         while (!rest.empty()) {
-            const std::size_t length = safeCut(rest, emulatorWrite);
+            const std::size_t length = ChildOutputFilter::safeCut(rest, emulatorWrite);
             vterm_input_write(vt_, rest.data(), length);
             rest.remove_prefix(length);
         }

@@ -20,7 +20,6 @@
 #include "platform/posix_write.hpp"
 #include "platform/terminfo_capabilities.hpp"
 #include "terminal/size_notice.hpp"
-#include "terminal/terminal_modes.hpp"
 
 namespace kestrova {
 
@@ -68,12 +67,12 @@ void PosixConsole::leaveAsFound(bool handedOn) {
     terminals_.closeAll();
 }
 
-// The handlers first, with the whole restore (until the encoder is made, that of the modes
-// alone: the same bytes), then raw mode.
+// The handlers first, with the whole restore (the encoder's for the entry; what the query
+// finds changes it only where it finds tab stops, and followWindow sets it again), then raw
+// mode.
 void PosixConsole::takeTerminals() {
-    TerminalModes modes(capabilities_);
-    modes.setWindowColumns(windowColumns_);
-    restoreBytes_ = modes.restore() + capabilities_.keypadLocal;
+    encoder_.setWindowColumns(windowColumns_);
+    restoreBytes_ = signalRestore();
     terminal_signals::setRestore(terminals_.found(), restoreBytes_);
     if (!hasDisplay() && terminals_.count() == 0) return;
     int wake[2];
@@ -88,14 +87,17 @@ void PosixConsole::takeTerminals() {
 }
 
 // The start-up query, the first write: the input modes reset, the keypad's mode, and the
-// questions. The encoder is made for what it found.
+// questions. The encoder is made again where REP was found to work, and gives back the tab
+// stops found.
 void PosixConsole::queryAtStart() {
     const StartupQuery query(capabilities_);
     TerminalAnswers answers = ask(query.request(), query.reportsWanted());
     StartupQuery::Answers found =
         query.answers(answers.reports, std::move(answers.tabStops), windowColumns_);
-    capabilities_.repeatGlyph = found.repeatGlyph;
-    encoder_ = FrameEncoder(capabilities_);
+    if (found.repeatGlyph != capabilities_.repeatGlyph) {
+        capabilities_.repeatGlyph = found.repeatGlyph;
+        encoder_ = FrameEncoder(capabilities_);  // the window's width set again by followWindow
+    }
     if (found.tabStops) encoder_.setTabStopsFound(std::move(*found.tabStops));
     cursorAtStart_ = found.cursor;
     cursorAtStartKept_ = true;

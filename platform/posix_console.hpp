@@ -134,9 +134,9 @@ private:
     bool cursorAtStartKept_ = false;
     std::optional<Position> cursorAtStart_;
 
-    // Made by the start-up query for the capabilities it confirmed; without a display, the
-    // built-in one, which never draws.
-    FrameEncoder encoder_;
+    // Made for the capabilities read, and again for those the start-up query confirmed where
+    // they differ; without a display it never draws.
+    FrameEncoder encoder_{capabilities_};
     std::string unsent_;  // frames presented and not yet written
     CellGrid lastGrid_{};
     bool hasGrid_ = false;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 namespace kestrova {
 
@@ -16,15 +17,11 @@ void setTerminal(int fd, const termios& settings) {
     while (tcsetattr(fd, TCSADRAIN, &settings) != 0 && errno == EINTR) {}
 }
 
-dev_t deviceOf(int fd) {
+// The device a descriptor is open on; none where it cannot be told.
+std::optional<dev_t> deviceOf(int fd) {
     struct stat info {};
-    return fstat(fd, &info) == 0 ? info.st_rdev : dev_t{0};
-}
-
-bool sameDevice(int a, int b) {
-    struct stat sa {
-    }, sb{};
-    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+    if (fstat(fd, &info) != 0) return std::nullopt;
+    return info.st_rdev;
 }
 
 }  // namespace
@@ -38,19 +35,25 @@ ConsoleTerminals::ConsoleTerminals() {
         ownsDisplayFd_ = display >= 0;
     }
     inputIsTerminal_ = isatty(STDIN_FILENO);
-    if (display >= 0) keep(display);
-    if (inputIsTerminal_ && (display < 0 || !sameDevice(STDIN_FILENO, display))) {
-        keep(STDIN_FILENO);
+    const std::optional<dev_t> displayDevice =
+        display >= 0 ? deviceOf(display) : std::optional<dev_t>{};
+    if (display >= 0) keep(display, displayDevice);
+    if (inputIsTerminal_) {
+        const std::optional<dev_t> inputDevice = deviceOf(STDIN_FILENO);
+        if (!displayDevice || !inputDevice || *inputDevice != *displayDevice) {
+            keep(STDIN_FILENO, inputDevice);
+        }
     }
     found_.displayFd = display;
     found_.inputFd = inputIsTerminal_ ? STDIN_FILENO : -1;
 }
 
-void ConsoleTerminals::keep(int fd) {
+void ConsoleTerminals::keep(int fd, std::optional<dev_t> device) {
     termios settings{};
     if (tcgetattr(fd, &settings) != 0) return;
     found_.terminalFds[found_.terminalCount] = fd;
     found_.settings[found_.terminalCount] = settings;
+    devices_[found_.terminalCount] = device.value_or(0);
     ++found_.terminalCount;
 }
 
@@ -60,7 +63,7 @@ bool ConsoleTerminals::takeOver(const HandOffState& state) {
     if (state.terminals.size() != static_cast<std::size_t>(found_.terminalCount)) return false;
     termios atStart[terminal_signals::maxTerminals]{};
     for (int i = 0; i < found_.terminalCount; ++i) {
-        const dev_t device = deviceOf(found_.terminalFds[i]);
+        const dev_t device = devices_[i];
         const auto handed = std::find_if(state.terminals.begin(), state.terminals.end(),
                                          [&](const HandOffState::HandedTerminal& t) {
                                              return t.device == device &&
@@ -78,7 +81,7 @@ void ConsoleTerminals::handOver(HandOffState& state) const {
     for (int i = 0; i < found_.terminalCount; ++i) {
         termios now{};
         if (tcgetattr(found_.terminalFds[i], &now) != 0) continue;
-        state.terminals.push_back({deviceOf(found_.terminalFds[i]), found_.settings[i], now});
+        state.terminals.push_back({devices_[i], found_.settings[i], now});
     }
 }
 

@@ -5,7 +5,10 @@
 // termios and descriptors; it sends no byte.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
+
+#include <optional>
 
 #include "platform/posix_hand_off.hpp"
 #include "platform/posix_signals.hpp"
@@ -47,9 +50,10 @@ public:
     void closeAll();
 
 private:
-    void keep(int fd);
+    void keep(int fd, std::optional<dev_t> device);
 
     terminal_signals::Restore found_;
+    dev_t devices_[terminal_signals::maxTerminals]{};  // each terminal's, 0 where not told
     bool ownsDisplayFd_ = false;
     bool inputIsTerminal_ = false;
 };

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/posix_clock.hpp"
-#include "platform/terminfo_capabilities.hpp"
+#include "terminal/control_sequences.hpp"
 
 namespace kestrova {
 
@@ -46,6 +46,29 @@ std::optional<Position> cursorOnScreen(const std::vector<Position>& reports) {
     if (reports.empty()) return std::nullopt;
     return Position{std::min(reports.front().row, screenRows),
                     std::min(reports.front().column, screenColumns)};
+}
+
+std::string repeatProbeRequest(const TerminalCapabilities& caps) {
+    std::string out(sequences::saveCursor);
+    out += caps.autowrapOff;
+    out += positionRequest;
+    out += '-';
+    out += "\x1b[" + std::to_string(repeatProbeCount) + "b";
+    out += positionRequest;
+    out += sequences::restoreCursor;
+    out += std::string(1 + repeatProbeCount, ' ');
+    out += sequences::restoreCursor;
+    out += caps.autowrapOn;
+    return out;
+}
+
+std::optional<bool> repeatProbeVerdict(const std::vector<Position>& reports, int windowColumns) {
+    if (reports.size() < 2) return std::nullopt;
+    const Position before = reports[reports.size() - 2];
+    const Position after = reports.back();
+    // The cursor stops at the last column (or wraps), which hides the repeats.
+    if (before.column + 1 + repeatProbeCount > windowColumns) return std::nullopt;
+    return after.row == before.row && after.column == before.column + 1 + repeatProbeCount;
 }
 
 StartupQuery::StartupQuery(const TerminalCapabilities& terminal)

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal/cell_grid.hpp"
@@ -29,12 +30,30 @@ std::vector<Position> awaitCursorReports(int fd, KeyDecoder& decoder, std::size_
 // The cursor a report puts it at, within the screen: row and column at most 25 and 80.
 std::optional<Position> cursorOnScreen(const std::vector<Position>& reports);
 
+// The probe for ESC [ n b (REP) that goes out with the cursor position request at start, so
+// that it costs no round trip of its own: a position request, a glyph, a repeat of it by
+// repeatProbeCount, a second position request, then the cells blanked and the cursor put back
+// where it was (DECSC/DECRC). Where the terminal can switch autowrap off (rmam), it is off
+// during the probe, so that a probe in the last column never wraps; it is on again afterwards.
+std::string repeatProbeRequest(const TerminalCapabilities& capabilities);
+constexpr int repeatProbeCount = 1;
+// What the answers to the probe say: true when the cursor moved by the glyph and its repeats,
+// false when it moved otherwise, nullopt when they do not tell (too few answers, or the cursor
+// too near the right edge of a window that is windowColumns wide).
+std::optional<bool> repeatProbeVerdict(const std::vector<Position>& reports, int windowColumns);
+
+// The request for the terminal's tab stops (DECTABSR), sent in the same write as the first
+// cursor position request where the terminal reportsTabStops.
+inline constexpr std::string_view tabStopRequest = "\x1b[2$w";
+
 // The start-up query, in one write before the first frame: the tab stop request where the
 // terminal reportsTabStops, ahead of the position request, so that its answer comes first; and
-// the position request, with the REP probe where REP is not known.
+// the position request, with the REP probe where REP is not known. It refers to the terminal's
+// capabilities, which must outlive it and stay as they are while it is asked.
 class StartupQuery {
 public:
     explicit StartupQuery(const TerminalCapabilities& terminal);
+    explicit StartupQuery(TerminalCapabilities&&) = delete;
 
     struct Answers {
         std::optional<Position> cursor;  // on the screen
@@ -50,7 +69,7 @@ public:
                     int windowColumns) const;
 
 private:
-    TerminalCapabilities terminal_;
+    const TerminalCapabilities& terminal_;
     bool probe_;
 };
 

@@ -433,32 +433,6 @@ TerminalCapabilities readTerminalCapabilities(const TerminalEnvironment& environ
     return caps;
 }
 
-std::string repeatProbeRequest(const TerminalCapabilities& caps) {
-    constexpr std::string_view saveCursor = "\x1b\x37";     // DECSC: ESC 7
-    constexpr std::string_view restoreCursor = "\x1b\x38";  // DECRC: ESC 8
-    constexpr std::string_view positionRequest = "\x1b[6n";
-    std::string out(saveCursor);
-    out += caps.autowrapOff;
-    out += positionRequest;
-    out += '-';
-    out += "\x1b[" + std::to_string(repeatProbeCount) + "b";
-    out += positionRequest;
-    out += restoreCursor;
-    out += std::string(1 + repeatProbeCount, ' ');
-    out += restoreCursor;
-    out += caps.autowrapOn;
-    return out;
-}
-
-std::optional<bool> repeatProbeVerdict(const std::vector<Position>& reports, int windowColumns) {
-    if (reports.size() < 2) return std::nullopt;
-    const Position before = reports[reports.size() - 2];
-    const Position after = reports.back();
-    // The cursor stops at the last column (or wraps), which hides the repeats.
-    if (before.column + 1 + repeatProbeCount > windowColumns) return std::nullopt;
-    return after.row == before.row && after.column == before.column + 1 + repeatProbeCount;
-}
-
 std::string refusalMessage(const TerminalCapabilities& caps) {
     if (!caps.unreadableEntry.empty()) {
         return "kestrova cannot read the terminfo entry of TERM=" + caps.name + ": " +

@@ -4,10 +4,7 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "terminal/cell_grid.hpp"
 #include "terminal/terminal_capabilities.hpp"
 
 namespace kestrova {
@@ -34,22 +31,6 @@ struct TerminalEnvironment {
 // cannot be read (empty, truncated or corrupt, or a file of its name that is no regular file,
 // such as a FIFO, which would block terminfo) says why in unreadableEntry; it is not read.
 TerminalCapabilities readTerminalCapabilities(const TerminalEnvironment& environment);
-
-// The probe for ESC [ n b (REP) that goes out with the cursor position request at start, so
-// that it costs no round trip of its own: a position request, a glyph, a repeat of it by
-// repeatProbeCount, a second position request, then the cells blanked and the cursor put back
-// where it was (DECSC/DECRC). Where the terminal can switch autowrap off (rmam), it is off
-// during the probe, so that a probe in the last column never wraps; it is on again afterwards.
-std::string repeatProbeRequest(const TerminalCapabilities& capabilities);
-constexpr int repeatProbeCount = 1;
-// What the answers to the probe say: true when the cursor moved by the glyph and its repeats,
-// false when it moved otherwise, nullopt when they do not tell (too few answers, or the cursor
-// too near the right edge of a window that is windowColumns wide).
-std::optional<bool> repeatProbeVerdict(const std::vector<Position>& reports, int windowColumns);
-
-// The request for the terminal's tab stops (DECTABSR), sent in the same write as the first
-// cursor position request where the terminal reportsTabStops.
-inline constexpr std::string_view tabStopRequest = "\x1b[2$w";
 
 // Whether the guide cannot start on that terminal: its entry could not be read, or it cannot
 // place the cursor. refusalMessage says which, in one line.

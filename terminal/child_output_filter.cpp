@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "terminal/ascii.hpp"
+#include "terminal/control_sequences.hpp"
 #include "terminal/cp437.hpp"
 
 namespace kestrova {
@@ -13,15 +14,9 @@ namespace kestrova {
 namespace {
 
 constexpr unsigned char nul = 0x00;
-constexpr unsigned char bel = 0x07;
-constexpr unsigned char can = 0x18;
-constexpr unsigned char sub = 0x1a;
-constexpr unsigned char esc = 0x1b;
 constexpr unsigned char del = 0x7f;
-constexpr unsigned char stringTerminator = '\\';     // after ESC
 constexpr unsigned char repeat = 'b';                // REP, the final byte
 constexpr unsigned char controlSequenceStart = '[';  // after ESC
-constexpr unsigned char commandStart = ']';          // after ESC: an operating system command
 
 bool isC0Control(unsigned char c) { return c < 0x20; }
 bool isIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2f; }
@@ -31,6 +26,9 @@ bool isParameterSeparator(unsigned char c) { return c == ';' || c == ':'; }
 
 bool isContinuation(unsigned char c) { return c >= 0x80 && c <= 0xbf; }
 
+// The most continuation bytes the emulator reads after a UTF-8 lead byte (the long forms).
+constexpr int maxContinuations = 5;
+
 // How many continuation bytes the emulator reads after a UTF-8 lead byte (the long forms
 // included); 0 for any other byte.
 int continuationsAfter(unsigned char c) {
@@ -38,7 +36,7 @@ int continuationsAfter(unsigned char c) {
     if (c >= 0xe0 && c <= 0xef) return 2;
     if (c >= 0xf0 && c <= 0xf7) return 3;
     if (c >= 0xf8 && c <= 0xfb) return 4;
-    if (c >= 0xfc && c <= 0xfd) return 5;
+    if (c >= 0xfc && c <= 0xfd) return maxContinuations;
     return 0;
 }
 
@@ -52,9 +50,13 @@ char32_t decodeUtf8(std::string_view bytes) {
 }
 
 constexpr std::string_view replacementCharacter = "\xef\xbf\xbd";  // U+FFFD
+constexpr char32_t replacementCodePoint = 0xfffd;
 
 // After ESC: the strings no terminal shows (DCS, SOS, PM, APC).
-bool startsDroppedString(unsigned char c) { return c == 'P' || c == 'X' || c == '^' || c == '_'; }
+bool startsDroppedString(unsigned char c) {
+    return c == sequences::deviceControlString || c == sequences::startOfString ||
+           c == sequences::privacyMessage || c == sequences::applicationProgramCommand;
+}
 
 }  // namespace
 
@@ -62,23 +64,36 @@ void ChildOutputFilter::pass(std::string_view bytes, std::string& out) {
     for (const char c : bytes) take(static_cast<unsigned char>(c), out);
 }
 
+// The filter's output never ends on an ESC, nor inside a character; a continuation byte after
+// more than maxContinuations is a lone one.
+std::size_t ChildOutputFilter::safeCut(std::string_view passed, std::size_t most) {
+    if (passed.size() <= most) return passed.size();
+    std::size_t length = most;
+    if (passed[length - 1] == sequences::escape) ++length;
+    for (int i = 0; i < maxContinuations && length < passed.size(); ++i) {
+        if (!isContinuation(static_cast<unsigned char>(passed[length]))) break;
+        ++length;
+    }
+    return length;
+}
+
 // The bytes that act alike in every state come first; the rest is the state's.
 void ChildOutputFilter::take(unsigned char c, std::string& out) {
     if (c == nul || c == del) return;  // the emulator ignores them
     if (state_ == State::Character && !isContinuation(c)) replaceCutCharacter(out);
     if (isC0Control(c)) afterWideText_ = false;  // any control ends the emulator's run of text
-    if (c == can || c == sub) {
+    if (c == sequences::cancel || c == sequences::substitute) {
         cancel(c, out);
         return;
     }
     if (escapeHeld_ && inString()) {
-        if (c == stringTerminator) {
+        if (c == sequences::stringTerminatorFinal) {
             endString(out);
             return;
         }
         leaveString(out);
     }
-    if (c == esc) {
+    if (c == sequences::escape) {
         holdEscape();
         return;
     }
@@ -114,7 +129,7 @@ void ChildOutputFilter::endString(std::string& out) {
 // An escape other than the string terminator ends the string and is read as one of its own; a
 // command the emulator has begun is cancelled first.
 void ChildOutputFilter::leaveString(std::string& out) {
-    if (state_ == State::Command) out += static_cast<char>(can);
+    if (state_ == State::Command) out += sequences::cancel;
     state_ = State::Escape;
 }
 
@@ -122,18 +137,18 @@ void ChildOutputFilter::leaveString(std::string& out) {
 // operating system command. A dropped string drops its controls too, and ends at BEL.
 void ChildOutputFilter::takeControl(unsigned char c, std::string& out) {
     if (state_ == State::Dropped) {
-        if (c == bel) state_ = State::Ground;
+        if (c == sequences::bell) state_ = State::Ground;
         return;
     }
     out += static_cast<char>(c);
-    if (state_ == State::Command && c == bel) state_ = State::Ground;
+    if (state_ == State::Command && c == sequences::bell) state_ = State::Ground;
 }
 
 // A character cut short shows as one that is not known, where it was cut.
 void ChildOutputFilter::replaceCutCharacter(std::string& out) {
     out += replacementCharacter;
     afterWideText_ = true;
-    lastTextIsGlyph_ = false;
+    lastCharacter_ = replacementCodePoint;
     character_.clear();
     continuationsMissing_ = 0;
     state_ = State::Ground;
@@ -165,7 +180,8 @@ void ChildOutputFilter::takeText(unsigned char c, std::string& out) {
     // line-drawing set applies to it wherever the reads were cut.
     if (c < 0x80 && afterWideText_) out += '\0';
     afterWideText_ = c >= 0x80;
-    lastTextIsGlyph_ = c < 0x80;
+    // A byte past ASCII that starts no character is one the emulator shows as not known.
+    lastCharacter_ = c < 0x80 ? char32_t{c} : replacementCodePoint;
     out += static_cast<char>(c);
 }
 
@@ -181,7 +197,7 @@ void ChildOutputFilter::takeContinuation(unsigned char c, std::string& out) {
     if (!control) {
         out += character_;
         afterWideText_ = true;
-        lastTextIsGlyph_ = cp437FromGlyph(decodeUtf8(character_)).has_value();
+        lastCharacter_ = decodeUtf8(character_);
     }
     character_.clear();
 }
@@ -192,7 +208,7 @@ void ChildOutputFilter::takeEscape(unsigned char c, std::string& out) {
         passEscape(c, State::Escape, out);
     } else if (c == controlSequenceStart) {
         startSequence(c, out);
-    } else if (c == commandStart) {
+    } else if (c == sequences::operatingSystemCommand) {
         passEscape(c, State::Command, out);
         stringLength_ = 0;
     } else if (startsDroppedString(c)) {
@@ -204,7 +220,7 @@ void ChildOutputFilter::takeEscape(unsigned char c, std::string& out) {
 }
 
 void ChildOutputFilter::passEscape(unsigned char c, State next, std::string& out) {
-    if (escapeHeld_) out += static_cast<char>(esc);
+    if (escapeHeld_) out += sequences::escape;
     escapeHeld_ = false;
     out += static_cast<char>(c);
     state_ = next;
@@ -219,7 +235,7 @@ void ChildOutputFilter::startSequence(unsigned char c, std::string& out) {
 // itself (after intermediates): cancelled, so that it reads what follows the string as the
 // filter does.
 void ChildOutputFilter::startDroppedString(std::string& out) {
-    out += static_cast<char>(can);
+    out += sequences::cancel;
     escapeHeld_ = false;
     state_ = State::Dropped;
 }
@@ -280,7 +296,8 @@ void ChildOutputFilter::takeFinal(unsigned char c, std::string& out) {
         // no width) in the last column is written past the row, or repeats forever. It goes
         // on only after a code page glyph, which is one column wide; otherwise it is
         // cancelled.
-        if (c == repeat && sequence_.plain && !lastTextIsGlyph_) c = can;
+        if (c == repeat && sequence_.plain && !cp437FromGlyph(lastCharacter_))
+            c = sequences::cancel;
     }
     out += static_cast<char>(c);
 }

@@ -38,6 +38,10 @@ public:
 
     // Appends to `out` what of `bytes` the emulator may read now.
     void pass(std::string_view bytes, std::string& out);
+    // Where a write to the emulator of at most about `most` bytes of what was passed may end:
+    // as the filter's own writes do, never between an ESC and the byte after it, nor inside a
+    // UTF-8 character.
+    static std::size_t safeCut(std::string_view passed, std::size_t most);
 
 private:
     enum class State {
@@ -92,9 +96,9 @@ private:
     std::string character_;         // the UTF-8 character being read
     int continuationsMissing_ = 0;
     bool afterWideText_ = false;  // the text passed on last was not ASCII
-    // The last character passed on is a code page glyph (one column wide). The emulator
-    // starts with the program's picture drawn, which ends with one.
-    bool lastTextIsGlyph_ = true;
+    // The last character passed on, which a repeat repeats (U+FFFD for a byte that is none).
+    // The emulator starts with the program's picture drawn, which ends with a code page glyph.
+    char32_t lastCharacter_ = U' ';
 };
 
 }  // namespace kestrova

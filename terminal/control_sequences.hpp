@@ -1,12 +1,27 @@
 // The control sequences the frame encoder forms, and their lengths: sequences with a count that
-// leave out a count of 1, the cursor's address, and the tab stop and cursor-saving sequences.
-// Values only.
+// leave out a count of 1, the cursor's address, and the tab stop and cursor-saving sequences;
+// and the bytes that start, end and cancel the sequences and strings a terminal or a child
+// sends. Values only.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace kestrova::sequences {
+
+// ESC starts a sequence anywhere; CAN and SUB cancel one, or a string; BEL ends an operating
+// system command; ESC and then stringTerminatorFinal is the string terminator (ST).
+inline constexpr char bell = '\x07';
+inline constexpr char cancel = '\x18';
+inline constexpr char substitute = '\x1a';
+inline constexpr char escape = '\x1b';
+inline constexpr char stringTerminatorFinal = '\\';
+// The bytes after ESC that open a control string.
+inline constexpr char deviceControlString = 'P';        // DCS
+inline constexpr char operatingSystemCommand = ']';     // OSC
+inline constexpr char startOfString = 'X';              // SOS
+inline constexpr char privacyMessage = '^';             // PM
+inline constexpr char applicationProgramCommand = '_';  // APC
 
 // ESC H sets a tab stop in the cursor's column; ESC [ 3 g clears every stop. ESC 7 and ESC 8
 // save and restore the cursor (and the pen).

@@ -8,6 +8,7 @@
 
 #include "terminal/ascii.hpp"
 #include "terminal/control_byte.hpp"
+#include "terminal/control_sequences.hpp"
 #include "terminal/cp437.hpp"
 
 namespace kestrova {
@@ -164,16 +165,12 @@ struct StringRow {
     bool dcs;
 };
 constexpr StringRow stringIntroducers[] = {
-    {'P', true},   // DCS
-    {']', false},  // OSC
-    {'X', false},  // SOS
-    {'^', false},  // PM
-    {'_', false},  // APC
+    {sequences::deviceControlString, true},
+    {sequences::operatingSystemCommand, false},
+    {sequences::startOfString, false},
+    {sequences::privacyMessage, false},
+    {sequences::applicationProgramCommand, false},
 };
-constexpr std::uint8_t bellByte = 0x07;
-constexpr std::uint8_t cancelByte = 0x18;
-constexpr std::uint8_t substituteByte = 0x1A;
-constexpr char stringTerminatorFinal = '\\';
 // The DCS string that is a tab stop report (DECTABSR), before the columns.
 constexpr std::string_view tabStopReportPrefix = "2$u";
 
@@ -405,7 +402,7 @@ Step decodeGrammar(std::string_view s, bool decide) {
             findRow(stringIntroducers, &StringRow::introducer, static_cast<char>(c))) {
         const Key alone = isLetter(c) ? key(KeyKind::Alt, c) : otherKey;
         if (s.size() < 3) return decide ? Step{2, alone, {}} : waitForMore;
-        if (at(s, 2) == 0x1B) return Step{2, alone, {}};
+        if (at(s, 2) == sequences::escape) return Step{2, alone, {}};
         return Step{2, {}, {}, row->dcs};
     }
     if (isLetter(c)) return Step{2, key(KeyKind::Alt, c), {}};
@@ -463,7 +460,7 @@ Step decodeUtf8(std::string_view s, bool decide) {
 Step decodeAt(std::string_view s, bool decide, const KeyDecoder::Options& options,
               const std::vector<TerminalCapabilities::KeyString>& entryKeys) {
     const std::uint8_t b = at(s, 0);
-    if (b == 0x1B) return decodeEscape(s, decide, entryKeys);
+    if (b == sequences::escape) return decodeEscape(s, decide, entryKeys);
     if (b >= 0x80) return options.utf8 ? decodeUtf8(s, decide) : typedCharacter(1, b);
     // A control byte is the key its row names for a terminal; any other byte is a Byte key.
     const ControlByte* row = findRow(controlBytes, &ControlByte::byte, b);
@@ -538,17 +535,17 @@ void KeyDecoder::resumeWith(const Unread& unread) {
 std::size_t KeyDecoder::readString(std::string_view s, bool decide) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<std::uint8_t>(s[i]);
-        if (c == bellByte) {
+        if (c == sequences::bell) {
             endString(true);
             return i + 1;
         }
-        if (c == cancelByte || c == substituteByte) {
+        if (c == sequences::cancel || c == sequences::substitute) {
             endString(false);
             return i + 1;
         }
-        if (c == 0x1B) {
+        if (c == sequences::escape) {
             if (i + 1 < s.size()) {
-                const bool terminator = s[i + 1] == stringTerminatorFinal;
+                const bool terminator = s[i + 1] == sequences::stringTerminatorFinal;
                 endString(terminator);
                 return terminator ? i + 2 : i;
             }
@@ -562,8 +559,9 @@ std::size_t KeyDecoder::readString(std::string_view s, bool decide) {
         if (!string_.keep) continue;
         if (string_.text.size() < tabStopReportPrefix.size() + longestTabStopReport) {
             string_.text += static_cast<char>(c);
-        } else {
-            string_.tooLong = true;
+        } else {  // longer than any report: read to its end and dropped
+            string_.keep = false;
+            string_.text.clear();
         }
     }
     return s.size();
@@ -573,7 +571,7 @@ std::size_t KeyDecoder::readString(std::string_view s, bool decide) {
 void KeyDecoder::endString(bool terminated) {
     const ControlString ended = std::move(string_);
     string_ = ControlString{};
-    if (!terminated || !ended.keep || ended.tooLong) return;
+    if (!terminated || !ended.keep) return;
     std::string_view text = ended.text;
     if (text.substr(0, tabStopReportPrefix.size()) != tabStopReportPrefix) return;
     text.remove_prefix(tabStopReportPrefix.size());

@@ -77,8 +77,7 @@ private:
     // A control string being read: whether one is, and of a DCS what it says so far.
     struct ControlString {
         bool active = false;
-        bool keep = false;     // a DCS, which may be a tab stop report
-        bool tooLong = false;  // longer than any report kept
+        bool keep = false;  // a DCS no longer than any report, which may be a tab stop report
         std::string text;
     };
 

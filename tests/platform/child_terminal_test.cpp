@@ -15,6 +15,7 @@
 
 #include "platform/posix_child_terminal.hpp"
 #include "platform/posix_signals.hpp"
+#include "terminal/child_output_filter.hpp"
 #include "terminal/size_notice.hpp"
 
 extern char** environ;
@@ -72,6 +73,11 @@ TEST(ChildTerminal, TheEmulatorsPictureInTheProgramsCells) {
          {'q', 0x07},
          {10, 80}},
         {"a line feed on row 25 scrolls", {"\x1b[25;1H\r\nw"}, {25, 1}, {'w', 0x07}, {25, 2}},
+        // A repeat goes on after a code page glyph, ASCII or not, and after nothing else.
+        {"a letter repeated", {"x\x1b[2b"}, {5, 9}, {'x', 0x07}, {5, 10}},
+        {"a box corner repeated", {"\xe2\x95\x97\x1b[2b"}, {5, 9}, {0xBB, 0x07}, {5, 10}},
+        {"no repeat after a lone byte", {"\xa0\x1b[2bk"}, {5, 8}, {'k', 0x07}, {5, 9}},
+        {"no repeat after a cut character", {"\xe2\x95\x1b[2bk"}, {5, 8}, {'k', 0x07}, {5, 9}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,6 +158,26 @@ TEST(ChildTerminal, NothingTheChildWritesCrashesTheEmulator) {
         const CellGrid shown = emulateChildOutput(start, c.writes, true, &answers);
         EXPECT_EQ(shown.at(c.cell.row, c.cell.column), c.expected);
         EXPECT_EQ(answers, "");
+    }
+}
+
+// The emulator's writes end where the filter's could: never after an ESC, nor inside a
+// character (at most five continuation bytes are taken along; more are lone ones).
+TEST(ChildTerminal, TheEmulatorsWritesEndWhereTheFiltersCould) {
+    struct Case {
+        const char* what;
+        std::string passed;
+        std::size_t cut;
+    };
+    const Case cases[] = {
+        {"short enough", "abc", 3},
+        {"plain text", "abcdef", 4},
+        {"an escape last", "abc\x1b[m", 5},
+        {"a character across", "abc\xe2\x95\x97x", 6},
+        {"more continuation bytes than a character has", "abc\xfc" + std::string(7, '\x80'), 9},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChildOutputFilter::safeCut(c.passed, 4), c.cut) << c.what;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix_terminal_query.hpp"
 #include "platform/terminfo_capabilities.hpp"
 #include "terminal/key_decoder.hpp"
 
