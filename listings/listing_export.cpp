@@ -27,7 +27,8 @@ bool holdsPhrase(const std::vector<std::string>& field, const std::vector<std::s
     const auto startsWith = [](const std::string& word, const std::string& start) {
         return word.starts_with(start);
     };
-    return phrase.empty() || !std::ranges::search(field, phrase, startsWith).empty();
+    return phrase.empty() || std::search(field.begin(), field.end(), phrase.begin(), phrase.end(),
+                                         startsWith) != field.end();
 }
 
 }  // namespace
