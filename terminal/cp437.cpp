@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "terminal/utf8.hpp"
+
 namespace kestrova {
 
 namespace {
@@ -52,32 +54,9 @@ constexpr std::array<char32_t, 256> glyphCodePoints{
 };
 // clang-format on
 
-struct Utf8Glyph {
-    char bytes[4] = {};
-    std::uint8_t length = 0;
-};
-
-constexpr Utf8Glyph encodeUtf8(char32_t c) {
-    Utf8Glyph g;
-    if (c < 0x80) {
-        g.bytes[0] = static_cast<char>(c);
-        g.length = 1;
-    } else if (c < 0x800) {
-        g.bytes[0] = static_cast<char>(0xC0 | (c >> 6));
-        g.bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
-        g.length = 2;
-    } else {
-        g.bytes[0] = static_cast<char>(0xE0 | (c >> 12));
-        g.bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        g.bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
-        g.length = 3;
-    }
-    return g;
-}
-
-constexpr std::array<Utf8Glyph, 256> utf8Glyphs = [] {
-    std::array<Utf8Glyph, 256> table{};
-    for (std::size_t b = 0; b < 256; ++b) table[b] = encodeUtf8(glyphCodePoints[b]);
+constexpr std::array<utf8::Encoded, 256> utf8Glyphs = [] {
+    std::array<utf8::Encoded, 256> table{};
+    for (std::size_t b = 0; b < 256; ++b) table[b] = utf8::encode(glyphCodePoints[b]);
     return table;
 }();
 
@@ -95,10 +74,7 @@ static_assert(glyphCodePoints[0x41] == U'A' && glyphCodePoints[0x7E] == U'~');
 
 char32_t cp437CodePoint(std::uint8_t byte) { return glyphCodePoints[byte]; }
 
-std::string_view cp437Glyph(std::uint8_t byte) {
-    const Utf8Glyph& g = utf8Glyphs[byte];
-    return {g.bytes, g.length};
-}
+std::string_view cp437Glyph(std::uint8_t byte) { return utf8Glyphs[byte].view(); }
 
 std::optional<std::uint8_t> cp437FromCodePoint(char32_t codePoint) {
     if (codePoint >= 0x20 && codePoint < 0x7F) return static_cast<std::uint8_t>(codePoint);
