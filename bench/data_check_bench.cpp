@@ -15,8 +15,8 @@
 #include <string>
 
 #include "bench/memory_file.hpp"
+#include "listings/all_listings.hpp"
 #include "listings/listing_checker.hpp"
-#include "museum/all_listings.hpp"
 #include "platform/posix_file_system.hpp"
 
 namespace {
