@@ -9,8 +9,8 @@
 
 #include "kestrova_version.hpp"
 #include "listings/catalogue.hpp"
-#include "listings/screen_colours.hpp"
 #include "runtime/runtime.hpp"
+#include "runtime/screen_colours.hpp"
 #include "shell/exit_menu.hpp"
 #include "shell/fixed_text.hpp"
 #include "shell/menu_action.hpp"
