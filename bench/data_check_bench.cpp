@@ -15,8 +15,8 @@
 #include <string>
 
 #include "bench/memory_file.hpp"
+#include "listings/all_listings.hpp"
 #include "listings/listing_checker.hpp"
-#include "museum/all_listings.hpp"
 #include "platform/posix_file_system.hpp"
 
 namespace {
@@ -72,7 +72,7 @@ private:
     std::uint64_t addressNuls_;  // when not 0, the address file is this many NULs
 };
 
-// All 16 listings, 51 files, from the disk.
+// Every listing of the registry, all their files, from the disk.
 void BM_DataCheck_ShippedData_Disk(benchmark::State& state) {
     DataFolder files;
     for (auto _ : state)

@@ -1,5 +1,5 @@
-// The ten plain listings of the main menu, one constant row each. Data only: the listing
-// engine shows them, the main menu's item table names them.
+// The plain listings of the main menu, those an item starts directly, one constant row each.
+// Data only: the listing engine shows them, the main menu's item table names them.
 #pragma once
 
 #include "listings/listing_def.hpp"

@@ -11,9 +11,9 @@
 
 #include "listings/load_records.hpp"
 #include "listings/record_layout.hpp"
-#include "listings/screen_colours.hpp"
 #include "listings/theater_transport.hpp"
 #include "runtime/runtime.hpp"
+#include "runtime/screen_colours.hpp"
 
 namespace kestrova {
 namespace {

@@ -1,4 +1,4 @@
-// The theatre and transport listings the two sub-menus start, one constant row each. Data only;
+// The theatre and transport listings their sub-menus start, one constant row each. Data only;
 // the airports introduction page that comes before the airlines is runAirportsPage.
 #pragma once
 

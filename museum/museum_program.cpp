@@ -2,8 +2,8 @@
 // clears the last page: vela clears the screen as it starts.
 #include "museum/museum_program.hpp"
 
+#include "listings/museum_listing.hpp"
 #include "listings/run_listing.hpp"
-#include "museum/museum_listing.hpp"
 #include "runtime/program_end.hpp"
 
 namespace kestrova {

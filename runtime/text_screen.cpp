@@ -25,13 +25,15 @@ enum class ControlAction : std::uint8_t {
     Down
 };
 
-struct ControlByte {
+// A byte that acts on the screen when printed, and what it does.
+struct PrintedControl {
     std::uint8_t byte;
     ControlAction action;
 };
 
-// The bytes that act on the screen; every other byte, 8, 27 and 127 included, is a glyph.
-constexpr ControlByte controlBytes[] = {
+// The bytes that act on the screen when printed; every other byte, 8, 27 and 127 included, is a
+// glyph.
+constexpr PrintedControl printedControls[] = {
     {7, ControlAction::Bell},
     {9, ControlAction::Tab},
     {10, ControlAction::LineEnd},
@@ -46,7 +48,7 @@ constexpr ControlByte controlBytes[] = {
 
 constexpr auto controlActionOf = [] {
     std::array<ControlAction, 256> actions{};
-    for (const auto& c : controlBytes) actions[c.byte] = c.action;
+    for (const auto& c : printedControls) actions[c.byte] = c.action;
     return actions;
 }();
 

@@ -5,9 +5,9 @@
 #include <array>
 #include <string_view>
 
-#include "listings/screen_colours.hpp"
 #include "runtime/program_end.hpp"
 #include "runtime/runtime.hpp"
+#include "runtime/screen_colours.hpp"
 #include "shell/sub_menu.hpp"
 
 namespace kestrova {
@@ -25,9 +25,15 @@ static_assert(exitBoxLines.front().size() == 48);
 constexpr std::string_view exitPromptText = "                 Make Selection                ";
 static_assert(exitPromptText.size() == 47);
 
-// Printed from row 1, column 1, black on brown: a background of yellow shows as brown.
+// The exit box: yellow on brown.
+constexpr PcColour boxForeground = PcColour::Yellow;
+constexpr PcColour boxBackground = PcColour::Brown;
+
+// Printed from row 1, column 1, black on brown, the box's brown: the notice is set on background
+// 14, Yellow, which shows as Brown.
 constexpr PcColour noticeForeground = PcColour::Black;
 constexpr PcColour noticeBackground = PcColour::Yellow;
+static_assert(shownBackground(noticeBackground) == boxBackground);
 constexpr std::array<std::string_view, 3> closingNotice{
     "Thank you",
     "",
@@ -58,8 +64,8 @@ constexpr std::array<SubMenuChoice, 1> exitChoices{{
 // Yellow on brown, no hint, the prompt in the box colours; 2 declines and leaves the screen
 // cleared in the box colours.
 constexpr SubMenuDef exitMenu{
-    .boxForeground = PcColour::Yellow,
-    .boxBackground = PcColour::Brown,
+    .boxForeground = boxForeground,
+    .boxBackground = boxBackground,
     .boxLines = exitBoxLines,
     .boxTop = 10,
     .boxColumn = 19,

@@ -1,5 +1,6 @@
-// runMainMenu, the title screen and the main menu's item table: one table of fourteen items,
-// whose actions the menus' one dispatch (runChosenEntry) starts. Never catches a run-time error.
+// runMainMenu, the title screen and the main menu's item table: one table of the items, each
+// with its label, its row in the box and its action, which the menus' one dispatch
+// (runChosenEntry) starts. Never catches a run-time error.
 #include "shell/main_menu.hpp"
 
 #include <array>
@@ -9,8 +10,8 @@
 
 #include "kestrova_version.hpp"
 #include "listings/catalogue.hpp"
-#include "listings/screen_colours.hpp"
 #include "runtime/runtime.hpp"
+#include "runtime/screen_colours.hpp"
 #include "shell/exit_menu.hpp"
 #include "shell/fixed_text.hpp"
 #include "shell/menu_action.hpp"
@@ -94,8 +95,8 @@ constexpr auto mainMenuItems = std::to_array<MainMenuItem>({
     {14, 19, " 14 - QUIT (EXIT)    ", &runExitMenu},
 });
 
-// Items numbered 1 to 14 in order, on consecutive rows below the heading and the blank line,
-// each label as wide as the box.
+// Items numbered from 1 in order, on consecutive rows below the heading and the blank line, the
+// last on the row above the box's bottom line, each label as wide as the box.
 constexpr bool itemsFillTheBox() {
     int expectedRow = headingRow + 2;
     for (std::size_t i = 0; i < mainMenuItems.size(); ++i) {

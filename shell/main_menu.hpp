@@ -1,5 +1,5 @@
 // runMainMenu: vela from its start to its end: the title screen, the menu box and the item
-// table that says what each of the fourteen numbers runs.
+// table that says what each item's number runs.
 #pragma once
 
 #include <string_view>

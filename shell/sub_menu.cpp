@@ -2,8 +2,8 @@
 // listing that fails ends the program from inside.
 #include "shell/sub_menu.hpp"
 
-#include "listings/screen_colours.hpp"
 #include "runtime/runtime.hpp"
+#include "runtime/screen_colours.hpp"
 
 namespace kestrova {
 namespace {

@@ -10,6 +10,7 @@
 #include "terminal/control_byte.hpp"
 #include "terminal/control_sequences.hpp"
 #include "terminal/cp437.hpp"
+#include "terminal/utf8.hpp"
 
 namespace kestrova {
 
@@ -135,9 +136,6 @@ constexpr NumberFinalRow numberFinals[] = {
     {'@', ctrlShiftModifier},  // rxvt Ctrl+Shift
 };
 
-constexpr std::uint8_t mouseFinal = 'M';
-constexpr std::size_t mouseReportBytes = 3;
-
 // Whole sequences with a meaning of their own, read before the grammar below. st sends these
 // with its keypad in normal mode (where the keypad mode was not honoured); so ESC [ P is Del,
 // not a modified F1. Shift with a grey key is the plain key.
@@ -153,31 +151,6 @@ constexpr SequenceRow sequenceKeys[] = {
     {"\x1b[4l", key(KeyKind::Insert)},  // st Shift+Ins
     {"\x1b[K", key(KeyKind::End)},      // st Shift+End
     {"\x1b[2J", key(KeyKind::Home)},    // st Shift+Home
-};
-
-// The control strings a terminal may send (replies to queries, or a paste of one): DCS, OSC,
-// SOS, PM and APC, by the byte after ESC. Each runs to ST (ESC \\) or BEL and is no key; CAN and
-// SUB cancel one, and an ESC that does not begin ST ends it and starts what follows. The
-// introducer alone, with nothing after it before the timeout (or an ESC after it), is the key
-// those two bytes are when typed: Alt with the letter, or a key with no meaning.
-struct StringRow {
-    char introducer;
-    bool dcs;
-};
-constexpr StringRow stringIntroducers[] = {
-    {sequences::deviceControlString, true},
-    {sequences::operatingSystemCommand, false},
-    {sequences::startOfString, false},
-    {sequences::privacyMessage, false},
-    {sequences::applicationProgramCommand, false},
-};
-// The DCS string that is a tab stop report (DECTABSR), before the columns.
-constexpr std::string_view tabStopReportPrefix = "2$u";
-
-// Final bytes of reports the terminal may send unasked; they are no keys and are dropped.
-constexpr char droppedFinals[] = {
-    'I',  // focus in
-    'O',  // focus out
 };
 
 // The Ctrl form of a key, where the keyboard has one.
@@ -220,13 +193,13 @@ Key applyModifier(Key base, int modifier) {
 // far are the start of a sequence, so wait for more), and what they were.
 struct Step {
     constexpr Step(std::size_t consumed = 0, std::optional<Key> key = {},
-                   std::optional<Position> report = {}, std::optional<bool> opensString = {})
+                   std::optional<Position> report = {}, bool opensString = false)
         : consumed(consumed), key(key), report(report), opensString(opensString) {}
     std::size_t consumed;
     std::optional<Key> key;
     std::optional<Position> report;
-    // The bytes taken open a control string, which is read on as such; and whether it is a DCS.
-    std::optional<bool> opensString;
+    // The bytes taken, ESC and the introducer, open a control string, which is read on as such.
+    bool opensString;
 };
 constexpr Step waitForMore{};
 
@@ -247,21 +220,6 @@ Step decodeLinuxFunctionKey(std::string_view s, bool decide) {
     if (c >= 'A' && c <= 'E') return Step{4, functionKey(1 + c - 'A'), {}};
     return isPrintable(c) ? Step{4, otherKey, {}} : Step{3, otherKey, {}};
 }
-
-// The parts of ESC [ ... before its final byte: parameters 0x30-0x3F, then intermediates
-// 0x20-0x2F.
-struct CsiParts {
-    static constexpr std::size_t maxParameters = 8;
-    std::array<int, maxParameters> parameters{};  // -1: a parameter left out
-    std::size_t parameterCount = 0;
-    bool privateForm = false;  // ESC [ ? ..., ESC [ < ...: replies and mouse reports
-    std::size_t intermediates = 0;
-    std::size_t finalAt = 0;  // where the final byte is
-
-    int parameter(std::size_t n, int fallback) const {
-        return n < parameterCount && parameters[n] >= 0 ? parameters[n] : fallback;
-    }
-};
 
 // Reads the parameters and intermediates into `parts`; a step where the sequence is cut off at
 // its longest length or ends before its final byte.
@@ -298,15 +256,6 @@ std::optional<Step> readCsiParts(std::string_view s, bool decide, CsiParts& part
     return std::nullopt;
 }
 
-// Mouse reports are no keys and are dropped whole: the old form ESC [ M with three bytes of
-// button and position, and urxvt's ESC [ b ; x ; y M (SGR's ESC [ < ... is private).
-Step dropMouseReport(std::string_view s, bool decide, const CsiParts& parts) {
-    const std::size_t i = parts.finalAt;
-    if (parts.parameterCount > 0) return Step{i + 1, {}, {}};
-    if (s.size() < i + 1 + mouseReportBytes) return decide ? Step{s.size(), {}, {}} : waitForMore;
-    return Step{i + 1 + mouseReportBytes, {}, {}};
-}
-
 // The key of a whole ESC [ ... sequence that is no report, by its final byte and parameters.
 Step csiKey(std::uint8_t final, const CsiParts& parts, std::size_t consumed) {
     if (const NumberFinalRow* form = findRow(numberFinals, &NumberFinalRow::final, final)) {
@@ -314,10 +263,6 @@ Step csiKey(std::uint8_t final, const CsiParts& parts, std::size_t consumed) {
         if (row == nullptr) return Step{consumed, otherKey, {}};
         const int modifier = form->modifier != 0 ? form->modifier : parts.parameter(1, noModifier);
         return Step{consumed, applyModifier(row->key, modifier), {}};
-    }
-    if (std::find(std::begin(droppedFinals), std::end(droppedFinals), final) !=
-        std::end(droppedFinals)) {
-        return Step{consumed, {}, {}};
     }
     const FinalRow* row = findRow(csiFinalKeys, &FinalRow::final, static_cast<char>(final));
     if (row == nullptr) return Step{consumed, otherKey, {}};
@@ -338,22 +283,14 @@ Step decodeCsi(std::string_view s, bool decide) {
     CsiParts parts;
     if (const std::optional<Step> unfinished = readCsiParts(s, decide, parts)) return *unfinished;
     const std::uint8_t final = at(s, parts.finalAt);
-    if (final == mouseFinal && !parts.privateForm && parts.intermediates == 0) {
-        return dropMouseReport(s, decide, parts);
+    // A byte outside the grammar breaks the sequence off; it is decoded afresh. rxvt ends
+    // ESC [ n $ with '$'.
+    if (!isFinal(final) && final != '$') return Step{parts.finalAt, otherKey, {}};
+    if (const std::optional<TerminalReplies::Reply> reply =
+            TerminalReplies::replyOf(s, decide, parts)) {
+        return Step{reply->consumed, {}, reply->cursor};
     }
-    const bool rxvtDollar = final == '$';
-    // A byte outside the grammar breaks the sequence off; it is decoded afresh.
-    if (!isFinal(final) && !rxvtDollar) return Step{parts.finalAt, otherKey, {}};
-    const std::size_t consumed = parts.finalAt + 1;
-    if (parts.privateForm || (parts.intermediates > 0 && !rxvtDollar))
-        return Step{consumed, {}, {}};
-    if (final == 'R' && parts.parameterCount == 2) {
-        // A cursor position report: ESC [ row ; column R.
-        const Position report{std::max(parts.parameter(0, 1), 1),
-                              std::max(parts.parameter(1, 1), 1)};
-        return Step{consumed, {}, report};
-    }
-    return csiKey(final, parts, consumed);
+    return csiKey(final, parts, parts.finalAt + 1);
 }
 
 // ESC O x, with an optional modifier number before x (old xterm: ESC O 5 D).
@@ -398,12 +335,11 @@ Step decodeGrammar(std::string_view s, bool decide) {
     const std::uint8_t c = at(s, 1);
     if (c == '[') return decodeCsi(s, decide);
     if (c == 'O') return decodeSs3(s, decide);
-    if (const StringRow* row =
-            findRow(stringIntroducers, &StringRow::introducer, static_cast<char>(c))) {
+    if (TerminalReplies::opensString(c)) {
         const Key alone = isLetter(c) ? key(KeyKind::Alt, c) : otherKey;
         if (s.size() < 3) return decide ? Step{2, alone, {}} : waitForMore;
         if (at(s, 2) == sequences::escape) return Step{2, alone, {}};
-        return Step{2, {}, {}, row->dcs};
+        return Step{2, {}, {}, true};
     }
     if (isLetter(c)) return Step{2, key(KeyKind::Alt, c), {}};
     if (isPrintable(c)) return Step{2, otherKey, {}};  // Alt with a digit or a sign
@@ -426,35 +362,14 @@ Step decodeEscape(std::string_view s, bool decide,
 // A UTF-8 character; a byte that cannot start or continue one is a key of its own, so the next
 // character is found again at once.
 Step decodeUtf8(std::string_view s, bool decide) {
-    const std::uint8_t lead = at(s, 0);
-    std::size_t length = 0;
-    char32_t codePoint = 0;
-    std::uint8_t low = 0x80, high = 0xBF;  // the allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;   // no overlong forms
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-        return Step{1, otherKey, {}};
+    const utf8::Step character = utf8::first(s);
+    switch (character.status) {
+    case utf8::Status::Complete: return typedCharacter(character.length, character.codePoint);
+    case utf8::Status::Incomplete:
+        return decide ? Step{character.length, otherKey, {}} : waitForMore;
+    case utf8::Status::Malformed: break;
     }
-    for (std::size_t k = 1; k < length; ++k) {
-        if (k >= s.size()) return decide ? Step{k, otherKey, {}} : waitForMore;
-        const std::uint8_t c = at(s, k);
-        if (c < low || c > high) return Step{k, otherKey, {}};
-        low = 0x80;
-        high = 0xBF;
-        codePoint = (codePoint << 6) | (c & 0x3F);
-    }
-    return typedCharacter(length, codePoint);
+    return Step{character.length, otherKey, {}};
 }
 
 Step decodeAt(std::string_view s, bool decide, const KeyDecoder::Options& options,
@@ -481,7 +396,7 @@ void KeyDecoder::feed(std::string_view bytes) {
 
 void KeyDecoder::tick(int elapsedMs) {
     if (elapsedMs > 0) silenceMs_ = std::min(silenceMs_ + elapsedMs, escapeTimeoutMs);
-    if ((!pending_.empty() || string_.active) && silenceMs_ >= escapeTimeoutMs) decode(true);
+    if ((!pending_.empty() || replies_.inString()) && silenceMs_ >= escapeTimeoutMs) decode(true);
 }
 
 void KeyDecoder::finish() { decode(true); }
@@ -493,36 +408,22 @@ std::optional<Key> KeyDecoder::take() {
     return k;
 }
 
-std::optional<std::vector<int>> KeyDecoder::takeTabStopReport() {
-    std::optional<std::vector<int>> report;
-    report.swap(tabStopReport_);
-    return report;
-}
-
-std::vector<Position> KeyDecoder::takeCursorReports() {
-    std::vector<Position> reports;
-    reports.swap(cursorReports_);
-    return reports;
-}
-
 std::optional<int> KeyDecoder::msUntilTimeout() const {
-    if (pending_.empty() && !string_.active) return std::nullopt;
+    if (pending_.empty() && !replies_.inString()) return std::nullopt;
     return std::max(escapeTimeoutMs - silenceMs_, 0);
 }
 
 void KeyDecoder::clear() {
     pending_.clear();
     keys_.clear();
-    cursorReports_.clear();
-    tabStopReport_.reset();
-    string_ = ControlString{};
+    replies_.clear();
     silenceMs_ = 0;
 }
 
 KeyDecoder::Unread KeyDecoder::unread() const {
     // The bytes left inside a control string are part of it, no key.
     return Unread{std::vector<Key>(keys_.begin(), keys_.end()),
-                  string_.active ? std::string() : pending_};
+                  replies_.inString() ? std::string() : pending_};
 }
 
 void KeyDecoder::resumeWith(const Unread& unread) {
@@ -530,104 +431,26 @@ void KeyDecoder::resumeWith(const Unread& unread) {
     feed(unread.pending);
 }
 
-// Reads on in a control string: how many bytes it took. The string goes on past them unless
-// they ended it; an ESC at the very end waits for the byte that tells whether it begins ST.
-std::size_t KeyDecoder::readString(std::string_view s, bool decide) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const auto c = static_cast<std::uint8_t>(s[i]);
-        if (c == sequences::bell) {
-            endString(true);
-            return i + 1;
-        }
-        if (c == sequences::cancel || c == sequences::substitute) {
-            endString(false);
-            return i + 1;
-        }
-        if (c == sequences::escape) {
-            if (i + 1 < s.size()) {
-                const bool terminator = s[i + 1] == sequences::stringTerminatorFinal;
-                endString(terminator);
-                return terminator ? i + 2 : i;
-            }
-            // Silence after an ESC inside a string: the first half of an ST that never ended.
-            if (decide) {
-                endString(false);
-                return i + 1;
-            }
-            return i;
-        }
-        if (!string_.keep) continue;
-        if (string_.text.size() < tabStopReportPrefix.size() + longestTabStopReport) {
-            string_.text += static_cast<char>(c);
-        } else {  // longer than any report: read to its end and dropped
-            string_.keep = false;
-            string_.text.clear();
-        }
-    }
-    return s.size();
-}
-
-// A control string is over; a tab stop report in it is kept.
-void KeyDecoder::endString(bool terminated) {
-    const ControlString ended = std::move(string_);
-    string_ = ControlString{};
-    if (!terminated || !ended.keep) return;
-    std::string_view text = ended.text;
-    if (text.substr(0, tabStopReportPrefix.size()) != tabStopReportPrefix) return;
-    text.remove_prefix(tabStopReportPrefix.size());
-    std::vector<int> columns;
-    int column = 0;
-    bool digits = false;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == '/') {
-            if (!digits) {
-                if (i == text.size() && columns.empty()) break;  // no stops at all
-                return;
-            }
-            if (!columns.empty() && column <= columns.back()) return;
-            columns.push_back(column);
-            column = 0;
-            digits = false;
-        } else if (text[i] >= '0' && text[i] <= '9') {
-            column = std::min(column * 10 + (text[i] - '0'), 99999);
-            digits = true;
-        } else {
-            return;  // not a report after all
-        }
-    }
-    if (!columns.empty() && columns.front() < 1) return;
-    tabStopReport_ = std::move(columns);
-}
-
 void KeyDecoder::decode(bool decideAll) {
     std::size_t position = 0;
     while (position < pending_.size()) {
         const std::string_view rest = std::string_view(pending_).substr(position);
-        if (string_.active) {
-            const std::size_t taken = readString(rest, decideAll);
-            position += taken;
-            if (string_.active) break;  // all of it taken, or an ESC waiting for what follows
+        if (replies_.inString()) {
+            position += replies_.readString(rest, decideAll);
+            if (replies_.inString()) break;  // all of it taken, or an ESC waiting for what follows
             continue;
         }
         const Step step = decodeAt(rest, decideAll, options_, entryKeys_);
         if (step.consumed == 0) break;
-        if (step.opensString) {
-            string_.active = true;
-            string_.keep = *step.opensString;
-        }
+        if (step.opensString) replies_.beginString(at(rest, 1));
         if (step.key) keys_.push_back(*step.key);
-        if (step.report) {
-            // Only the last few are of use; a terminal that keeps sending them costs no memory.
-            if (cursorReports_.size() >= keptCursorReports)
-                cursorReports_.erase(cursorReports_.begin());
-            cursorReports_.push_back(*step.report);
-        }
+        if (step.report) replies_.keepCursorReport(*step.report);
         position += step.consumed;
     }
     pending_.erase(0, position);
     // Silence inside a control string ends it, so that one that never ends swallows no key
     // typed after it.
-    if (decideAll && string_.active && pending_.empty()) endString(false);
+    if (decideAll && replies_.inString() && pending_.empty()) replies_.abandonString();
 }
 
 }  // namespace kestrova

@@ -1,5 +1,6 @@
 // KeyDecoder: turns the bytes a terminal sends for typed keys into Keys, from tables of
-// sequences. Pure: it never reads, waits or looks at a clock; time comes in through tick().
+// sequences; the replies among them that are no keys go to its TerminalReplies. Pure: it never
+// reads, waits or looks at a clock; time comes in through tick().
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include "terminal/cell_grid.hpp"
 #include "terminal/key.hpp"
 #include "terminal/terminal_capabilities.hpp"
+#include "terminal/terminal_replies.hpp"
 
 namespace kestrova {
 
@@ -22,9 +24,9 @@ public:
     // A sequence still unfinished at this length is swallowed as one unknown key.
     static constexpr std::size_t longestSequence = 32;
     // Cursor position reports kept until taken; older ones are dropped.
-    static constexpr std::size_t keptCursorReports = 4;
+    static constexpr std::size_t keptCursorReports = TerminalReplies::keptCursorReports;
     // The most of a tab stop report's text that is kept; a longer one is dropped.
-    static constexpr std::size_t longestTabStopReport = 64 * 1024;
+    static constexpr std::size_t longestTabStopReport = TerminalReplies::longestTabStopReport;
 
     struct Options {
         // Bytes 128-255 arrive as UTF-8; otherwise each is taken as a Latin-1 character.
@@ -48,11 +50,11 @@ public:
     std::optional<Key> take();
     // Every cursor position report (ESC [ row ; column R) seen since the last call, oldest
     // first; only the last keptCursorReports are kept. Reports are never keys.
-    std::vector<Position> takeCursorReports();
+    std::vector<Position> takeCursorReports() { return replies_.takeCursorReports(); }
     // The latest tab stop report (DECTABSR: DCS 2 $ u, the columns of the stops separated by
     // '/', ST) seen since the last call: the columns, ascending. The one control string the
     // decoder keeps; every other DCS, OSC, SOS, PM and APC string is dropped whole.
-    std::optional<std::vector<int>> takeTabStopReport();
+    std::optional<std::vector<int>> takeTabStopReport() { return replies_.takeTabStopReport(); }
     // How long, in milliseconds, until an unfinished sequence is decided; nullopt when none
     // is waiting.
     std::optional<int> msUntilTimeout() const;
@@ -74,23 +76,12 @@ public:
     std::size_t pendingKeys() const { return keys_.size(); }
 
 private:
-    // A control string being read: whether one is, and of a DCS what it says so far.
-    struct ControlString {
-        bool active = false;
-        bool keep = false;  // a DCS no longer than any report, which may be a tab stop report
-        std::string text;
-    };
-
     void decode(bool decideAll);
-    std::size_t readString(std::string_view s, bool decide);
-    void endString(bool terminated);
 
     Options options_{};
     std::string pending_;  // bytes of an unfinished sequence
     std::deque<Key> keys_;
-    std::vector<Position> cursorReports_;
-    std::optional<std::vector<int>> tabStopReport_;
-    ControlString string_;
+    TerminalReplies replies_;
     std::vector<TerminalCapabilities::KeyString> entryKeys_;
     int silenceMs_ = 0;
 };

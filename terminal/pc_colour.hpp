@@ -29,6 +29,12 @@ enum class PcColour : std::uint8_t {
 
 constexpr int colourNumber(PcColour colour) { return static_cast<int>(colour); }
 
+// The colour a background shows as: the attribute byte holds three bits of it, so a bright
+// background shows as its dark form (Yellow, 14, as Brown, 6; BrightWhite as White).
+constexpr PcColour shownBackground(PcColour colour) {
+    return static_cast<PcColour>(colourNumber(colour) & 0x07);
+}
+
 // A cell's look unpacked from its attribute byte: bit 7 blink, bits 6-4 the background 0-7,
 // bits 3-0 the foreground 0-15.
 struct CellLook {
@@ -58,5 +64,7 @@ constexpr int pcOfAnsi(int ansi) { return pcAnsiSwap[ansi & 7] + (ansi & 8); }
 
 static_assert(unpackAttribute(packAttribute(14, 1, true)) == CellLook{14, 1, true});
 static_assert(ansiOfPc(colourNumber(PcColour::Brown)) == 3 && pcOfAnsi(12) == 9);
+static_assert(shownBackground(PcColour::Yellow) == PcColour::Brown &&
+              shownBackground(PcColour::Brown) == PcColour::Brown);
 
 }  // namespace kestrova

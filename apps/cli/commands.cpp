@@ -21,11 +21,11 @@
 #include "apps/cli/guide_start.hpp"
 #include "apps/cli/standard_output.hpp"
 #include "kestrova_version.hpp"
+#include "listings/all_listings.hpp"
 #include "listings/check_report.hpp"
 #include "listings/listing_checker.hpp"
 #include "listings/listing_export.hpp"
-#include "museum/all_listings.hpp"
-#include "museum/listing_names.hpp"
+#include "listings/listing_names.hpp"
 #include "platform/posix_file_system.hpp"
 
 namespace kestrova {

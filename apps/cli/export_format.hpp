@@ -12,7 +12,7 @@
 
 #include "listings/listing_def.hpp"
 #include "listings/listing_export.hpp"
-#include "museum/listing_names.hpp"
+#include "listings/listing_names.hpp"
 
 namespace kestrova {
 

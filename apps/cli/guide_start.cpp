@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "apps/cli/command_line.hpp"
-#include "museum/all_listings.hpp"
+#include "listings/all_listings.hpp"
 #include "terminal/ascii.hpp"
 
 namespace kestrova {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "museum/all_listings.hpp"
+#include "listings/all_listings.hpp"
 #include "tests/listings/listing_fixture.hpp"
 
 namespace kestrova::testing {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "museum/all_listings.hpp"
+#include "listings/all_listings.hpp"
 
 namespace kestrova {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "listings/catalogue.hpp"
+#include "listings/museum_listing.hpp"
 #include "listings/run_listing.hpp"
-#include "museum/museum_listing.hpp"
 #include "tests/listings/listing_fixture.hpp"
 
 namespace kestrova::testing {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "museum/museum_listing.hpp"
+#include "listings/museum_listing.hpp"
 #include "museum/museum_program.hpp"
 #include "shell/main_menu.hpp"
 #include "tests/listings/listing_fixture.hpp"

@@ -6,6 +6,7 @@
 
 #include "terminal/cp437.hpp"
 #include "terminal/key_decoder.hpp"
+#include "terminal/utf8.hpp"
 
 namespace kestrova {
 namespace {
@@ -13,16 +14,9 @@ namespace {
 // Decodes one UTF-8 character; -1 when the text is not exactly one well-formed character.
 long decodeOne(std::string_view s) {
     if (s.empty()) return -1;
-    const auto b0 = static_cast<unsigned char>(s[0]);
-    std::size_t length = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-    if (s.size() != length) return -1;
-    long c = length == 1 ? b0 : b0 & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if ((b & 0xC0) != 0x80) return -1;
-        c = (c << 6) | (b & 0x3F);
-    }
-    return c;
+    const utf8::Step character = utf8::first(s);
+    if (character.status != utf8::Status::Complete || character.length != s.size()) return -1;
+    return static_cast<long>(character.codePoint);
 }
 
 TEST(Cp437Test, KnownGlyphs) {

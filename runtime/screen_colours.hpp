@@ -1,7 +1,7 @@
 // setColours: TextScreen::setColor with the PC's colours named. The guide's rows and steps hold
 // PcColour values and the screen takes the PC's numbers; this is the one place the guide turns
-// the one into the other. A blinking foreground (16 to 31) is not used by the guide and not
-// offered here.
+// the one into the other, beside the screen so that every folder of the guide sees it. A
+// blinking foreground (16 to 31) is not used by the guide and not offered here.
 #pragma once
 
 #include <optional>

@@ -1,5 +1,5 @@
 // matchListingName: a name or word in full, then a prefix of the names, then of the words.
-#include "museum/listing_names.hpp"
+#include "listings/listing_names.hpp"
 
 #include <algorithm>
 #include <string>

@@ -1,5 +1,5 @@
-// The museum listing, the one row of velb. Data only; the museum program's flow shows it, and
-// museum/all_listings.hpp lists it with every other row.
+// The museum listing, the one row of velb. Data only; velb's program (museum/museum_program)
+// shows it, and listings/all_listings.hpp lists it with every other row.
 #pragma once
 
 #include "listings/listing_def.hpp"

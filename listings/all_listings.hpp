@@ -2,10 +2,6 @@
 // line gives it, the guide's own words for it and the program that shows it. Data and the checks
 // that span rows; every reader of the whole guide's data (the data checker, the launcher, the
 // tests) takes the listings from here, and the channel bound is computed from them.
-//
-// The registry lives in museum/ because it is the one folder of the guide that sees every row:
-// vela's rows are in listings/, which never includes museum/, and the museum row belongs to
-// velb's program here, built on listings/.
 #pragma once
 
 #include <array>
@@ -15,8 +11,8 @@
 
 #include "listings/catalogue.hpp"
 #include "listings/listing_def.hpp"
+#include "listings/museum_listing.hpp"
 #include "listings/theater_transport.hpp"
-#include "museum/museum_listing.hpp"
 
 namespace kestrova {
 
@@ -35,7 +31,7 @@ struct NamedListing {
 
 // Every listing of both programs, in the order of the main menu's categories, with the theatre
 // and transport listings after them: the order the launcher lists and searches them in. Lower
-// case letters and hyphens only, so that a name is typed as it is shown (museum/listing_names.hpp
+// case letters and hyphens only, so that a name is typed as it is shown (listings/listing_names.hpp
 // holds the rules of names and words, and checks them).
 inline constexpr auto namedListings = std::to_array<NamedListing>({
     {"restaurants", &restaurantListing},

@@ -1,5 +1,5 @@
 // The listings as a command line names them: the rules that the short names and the guide's
-// words of the registry (museum/all_listings.hpp) keep, and the listings a given name stands
+// words of the registry (listings/all_listings.hpp) keep, and the listings a given name stands
 // for. A check and a lookup; never reads a file.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "museum/all_listings.hpp"
+#include "listings/all_listings.hpp"
 #include "terminal/ascii.hpp"
 
 namespace kestrova {

@@ -1,6 +1,6 @@
 // The names a command line gives the listings: an exact name or guide word, or a prefix, tried
 // on the names before the words.
-#include "museum/listing_names.hpp"
+#include "listings/listing_names.hpp"
 
 #include <gtest/gtest.h>
 
