@@ -383,12 +383,16 @@ class CommandLineTest(unittest.TestCase):
         self.assertTrue(checked[1].startswith("Data files in %s\n\n" % self.data), checked[1])
         self.assertEqual(self.kestrova_run("check", self.data, data=False), checked)
         self.assertEqual(self.kestrova_run("check"), checked)
-        # Without a folder, both check the current directory, and say so.
-        here = self.run_program(self.velcheck, data=False, cwd=self.data)
-        self.assertTrue(here[1].startswith("Data files in %s (the current directory)\n\n"
-                                           % self.data), here[1])
-        self.assertEqual(here[1].split("\n", 1)[1], checked[1].split("\n", 1)[1])
-        self.assertEqual(self.kestrova_run("check", data=False, cwd=self.data), here)
+        # Without a folder, both check the folder every other command reads, the guide's,
+        # from any directory (the fixture's too), and say so.
+        guide = os.path.realpath(kt.guide_dir())
+        for cwd in (self.elsewhere, self.data):
+            with self.subTest(cwd=cwd):
+                default = self.run_program(self.velcheck, data=False, cwd=cwd)
+                self.assertEqual(default[0], 0, default)
+                self.assertTrue(default[1].startswith("Data files in %s (the guide's folder)\n\n"
+                                                      % guide), default[1])
+                self.assertEqual(self.kestrova_run("check", data=False, cwd=cwd), default)
 
     def test_default_data_is_the_guides_own(self):
         # The launcher of the build reads the build's guide folder, from any directory.
