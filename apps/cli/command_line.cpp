@@ -5,11 +5,15 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "terminal/utf8.hpp"
+
 namespace kestrova {
 namespace {
 
 // The help's column of option and command texts.
 constexpr std::size_t helpColumn = 28;
+// The first character past ASCII that is no C1 control.
+constexpr char32_t firstPrintableAboveAscii = 0xA0;
 
 std::size_t indexOf(OptionKey key) { return static_cast<std::size_t>(key); }
 
@@ -209,34 +213,13 @@ private:
     std::optional<std::string> error_;
 };
 
-// The length of the UTF-8 character that starts `text` and is printable (no C1 control), or 0.
+// The length of the UTF-8 character that starts `text` and is printable (above the C1
+// controls), or 0.
 std::size_t printableCharacter(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    const std::uint8_t lead = byte(0);
-    // The length a lead byte announces, and the bits of the code it holds.
-    struct Lead {
-        std::uint8_t first, last;
-        std::size_t length;
-        std::uint8_t bits;
-    };
-    constexpr Lead leads[] = {{0xC2, 0xDF, 2, 0x1F}, {0xE0, 0xEF, 3, 0x0F}, {0xF0, 0xF4, 4, 0x07}};
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    for (const Lead& each : leads)
-        if (lead >= each.first && lead <= each.last) {
-            length = each.length;
-            code = lead & each.bits;
-        }
-    if (length == 0) return 0;
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0u) != 0x80u) return 0;
-        code = (code << 6) | (byte(i) & 0x3Fu);
-    }
-    const std::uint32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < lowest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    if (code < 0xA0) return 0;  // the C1 controls
-    return length;
+    const utf8::Step step = utf8::first(text);
+    return step.status == utf8::Status::Complete && step.codePoint >= firstPrintableAboveAscii
+               ? step.length
+               : 0;
 }
 
 }  // namespace
