@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <CLI/CLI.hpp>
+
 #include "terminal/utf8.hpp"
 
 namespace kestrova {
@@ -72,145 +74,191 @@ std::string optionHelp(const OptionDef& option) {
     return text;
 }
 
+// Two arguments CLI11 would not give back as they are: "--NAME=", an empty value for its option,
+// which CLI11 reads as "--NAME" and takes the next argument, and "[...]", which it splits at its
+// commas. A NUL, which no argument from the system can hold, ends them during the parse, and is
+// taken off every text the parse gives back.
+constexpr char argumentMark = '\0';
+
+std::string marked(const std::string& argument) {
+    const bool emptyValue = argument.starts_with("--") && argument.ends_with('=');
+    return emptyValue || argument.starts_with('[') ? argument + argumentMark : argument;
+}
+
+std::string unmarked(std::string text) {
+    if (text.ends_with(argumentMark)) text.pop_back();
+    return text;
+}
+
+// One parse: the options of the table declared to CLI11 on the program, each taken wherever it
+// stands, and every argument that is no option's in `arguments_`, the command first if the
+// program has commands. Help and the version are ordinary flags, acted on after the parse, so
+// that an option not understood is reported beside them too. What CLI11 leaves over or throws
+// is turned into the words of a usage error; whether a command takes the options given and
+// the number of its operands come from the table.
 class Parser {
 public:
-    Parser(const ProgramDef& program, std::span<const std::string> arguments)
-        : program_(program), arguments_(arguments) {}
+    explicit Parser(const ProgramDef& program) : program_(program) {
+        app_.set_help_flag();
+        app_.allow_extras();
+        for (const OptionDef& option : program_.options) declare(option);
+        arguments_ = app_.add_option("arguments")
+                         ->expected(0, CLI::detail::expected_max_vector_size)
+                         ->allow_extra_args();
+    }
 
-    std::variant<CommandLine, UsageError> parse() {
-        for (next_ = 0; next_ < arguments_.size() && !error_;) {
-            const std::string& argument = arguments_[next_++];
-            if (operandsOnly_ || argument == "-" || !argument.starts_with('-')) operand(argument);
-            else if (argument == "--") operandsOnly_ = true;
-            else if (argument.starts_with("--")) longOption(argument);
-            else shortOptions(argument);
+    std::variant<CommandLine, UsageError> parse(std::span<const std::string> arguments) {
+        std::vector<std::string> reversed;  // CLI11 takes the arguments last first
+        for (auto each = arguments.rbegin(); each != arguments.rend(); ++each)
+            reversed.push_back(marked(*each));
+        try {
+            app_.parse(std::move(reversed));
+        } catch (const CLI::ValidationError&) {
+            return failure(choiceError_.value_or("invalid option value"));
+        } catch (const CLI::ArgumentMismatch& error) {
+            return failure(mismatch(error));
+        } catch (const CLI::ParseError& error) {
+            return failure(error.what());
         }
-        if (!error_) checkOptionsForCommand();
-        if (!error_ && !line_.has(OptionKey::Help) && !line_.has(OptionKey::Version) &&
-            !line_.has(OptionKey::ListFormats))
-            checkOperandCount();
-        if (error_) return UsageError{*error_, commandGiven_};
-        return line_;
+        return checked(arguments);
     }
 
 private:
-    void fail(std::string message) {
-        if (!error_) error_ = std::move(message);
-    }
-
-    void operand(const std::string& argument) {
-        if (!program_.commands.empty() && commandGiven_ == nullptr) {
-            for (const CommandDef& command : program_.commands)
-                if (command.name == argument) commandGiven_ = &command;
-            if (commandGiven_ == nullptr) {
-                std::vector<std::string_view> names;
-                for (const CommandDef& command : program_.commands) names.push_back(command.name);
-                fail("unknown command " + shownArgument(argument) + "; the commands are " +
-                     inWords(names, " and "));
-            }
-            return;
-        }
-        line_.operands.push_back(argument);
-    }
-
-    void longOption(const std::string& argument) {
-        const std::size_t equals = argument.find('=');
-        const std::string_view name = std::string_view(argument).substr(2, equals - 2);
-        const OptionDef* option = nullptr;
-        for (const OptionDef& candidate : program_.options)
-            if (candidate.longName == name) option = &candidate;
-        if (option == nullptr) {
-            fail("unknown option " + shownArgument(argument.substr(0, equals)));
-            return;
-        }
-        if (equals != std::string::npos) {
-            if (!takesValue(*option)) fail("option " + optionName(*option) + " takes no value");
-            else given(*option, argument.substr(equals + 1));
-            return;
-        }
-        valueFromNext(*option);
-    }
-
-    void shortOptions(const std::string& argument) {
-        for (std::size_t i = 1; i < argument.size() && !error_; ++i) {
-            const OptionDef* option = nullptr;
-            for (const OptionDef& candidate : program_.options)
-                if (candidate.shortName != 0 && candidate.shortName == argument[i])
-                    option = &candidate;
-            if (option == nullptr) {
-                std::string message =
-                    "unknown option " + shownArgument(std::string("-") + argument[i]);
-                if (argument.size() > 2) message += " in " + shownArgument(argument);
-                fail(message);
-                return;
-            }
-            if (!takesValue(*option)) {
-                given(*option, "");
-            } else if (i + 1 < argument.size()) {
-                given(*option, argument.substr(i + 1));
-                return;
-            } else {
-                valueFromNext(*option);
-            }
-        }
-    }
-
-    void valueFromNext(const OptionDef& option) {
-        if (!takesValue(option)) {
-            given(option, "");
-        } else if (next_ < arguments_.size()) {
-            given(option, arguments_[next_++]);
+    void declare(const OptionDef& option) {
+        std::string names;
+        if (option.shortName != 0) names = std::string("-") + option.shortName + ",";
+        names += optionName(option);
+        CLI::Option* declared = nullptr;
+        if (takesValue(option)) {
+            declared =
+                app_.add_option(names)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+            if (option.choices != nullptr)
+                declared->check(CLI::Validator(
+                    [this, &option](std::string& value) { return checkChoice(option, value); },
+                    ""));
         } else {
-            fail("option " + optionName(option) + " needs a " + std::string(option.valueName));
+            declared = app_.add_flag(names)->disable_flag_override();
         }
+        declared_.push_back({&option, declared});
     }
 
-    void given(const OptionDef& option, std::string value) {
-        if (option.choices != nullptr) {
-            const std::vector<std::string_view> choices = option.choices();
-            if (std::find(choices.begin(), choices.end(), value) == choices.end()) {
-                fail("unknown " + std::string(option.valueName) + " " + shownArgument(value) +
-                     " for " + optionName(option) + "; it is " + inWords(choices));
-                return;
+    // Empty when the value is one of the option's choices; else the reason, also kept for the
+    // usage error.
+    std::string checkChoice(const OptionDef& option, const std::string& value) {
+        const std::vector<std::string_view> choices = option.choices();
+        const std::string given = unmarked(value);
+        if (std::find(choices.begin(), choices.end(), given) != choices.end()) return "";
+        if (!choiceError_)
+            choiceError_ = "unknown " + std::string(option.valueName) + " " + shownArgument(given) +
+                           " for " + optionName(option) + "; it is " + inWords(choices);
+        return *choiceError_;
+    }
+
+    // A flag given a value, or an option whose value is missing: CLI11's error begins with the
+    // option's name, with or without its dashes.
+    std::string mismatch(const CLI::ArgumentMismatch& error) const {
+        const std::string what = error.what();
+        const std::string name = what.substr(0, what.find_first_of(": "));
+        for (const auto& [option, declared] : declared_) {
+            if (optionName(*option) != name && option->longName != name) continue;
+            if (!takesValue(*option)) return "option " + optionName(*option) + " takes no value";
+            return "option " + optionName(*option) + " needs a " + std::string(option->valueName);
+        }
+        return what;
+    }
+
+    // The arguments that are no option's, as given.
+    std::vector<std::string> words() const {
+        std::vector<std::string> words;
+        for (const std::string& result : arguments_->results()) words.push_back(unmarked(result));
+        return words;
+    }
+
+    // The command the first word names, if the program has commands.
+    const CommandDef* commandGiven() const {
+        const std::vector<std::string> given = words();
+        if (program_.commands.empty() || given.empty()) return nullptr;
+        for (const CommandDef& command : program_.commands)
+            if (command.name == given.front()) return &command;
+        return nullptr;
+    }
+
+    UsageError failure(std::string message) const { return {std::move(message), commandGiven()}; }
+
+    std::variant<CommandLine, UsageError> checked(std::span<const std::string> arguments) const {
+        // CLI11 leaves over the options it does not know, and the "--" that ended the options.
+        for (const std::string& left : app_.remaining())
+            if (left != "--") return failure(unknownOption(unmarked(left), arguments));
+        CommandLine line;
+        line.operands = words();
+        line.command = &program_.itself;
+        if (!program_.commands.empty() && !line.operands.empty()) {
+            const CommandDef* command = commandGiven();
+            if (command == nullptr) return failure(unknownCommand(line.operands.front()));
+            line.command = command;
+            line.operands.erase(line.operands.begin());
+        }
+        for (const auto& [option, declared] : declared_) {
+            if (declared->count() == 0) continue;
+            if (!takenBy(*option, *line.command)) return failure(notFor(*option, *line.command));
+            line.given[indexOf(option->key)] =
+                takesValue(*option) ? unmarked(declared->results().back()) : std::string();
+        }
+        if (!line.has(OptionKey::Help) && !line.has(OptionKey::Version) &&
+            !line.has(OptionKey::ListFormats))
+            if (std::string wrong = operandCount(line); !wrong.empty())
+                return failure(std::move(wrong));
+        return line;
+    }
+
+    // The first option left over; a short one is named by its letter, and by the group it
+    // stood in (CLI11 gives back the group from that letter on).
+    static std::string unknownOption(const std::string& left,
+                                     std::span<const std::string> arguments) {
+        if (left.starts_with("--"))
+            return "unknown option " + shownArgument(left.substr(0, left.find('=')));
+        std::string message = "unknown option " + shownArgument(left.substr(0, 2));
+        for (const std::string& argument : arguments)
+            if (argument.size() >= left.size() && argument.starts_with('-') &&
+                !argument.starts_with("--") && argument.ends_with(left.substr(1))) {
+                if (argument.size() > 2) message += " in " + shownArgument(argument);
+                break;
             }
-        }
-        line_.given[indexOf(option.key)] = std::move(value);
-        givenOptions_.push_back(&option);
+        return message;
     }
 
-    void checkOptionsForCommand() {
-        const CommandDef& command = commandGiven_ ? *commandGiven_ : program_.itself;
-        line_.command = &command;
-        for (const OptionDef* option : givenOptions_) {
-            if (takenBy(*option, command)) continue;
-            const std::vector<std::string_view> names = commandsOf(*option);
-            if (command.name.empty())
-                fail("option " + optionName(*option) + " needs the command " + inWords(names));
-            else
-                fail("option " + optionName(*option) + " is for " + inWords(names, " and ") +
-                     ", not for " + std::string(command.name));
-            return;
-        }
+    std::string unknownCommand(const std::string& word) const {
+        std::vector<std::string_view> names;
+        for (const CommandDef& command : program_.commands) names.push_back(command.name);
+        return "unknown command " + shownArgument(word) + "; the commands are " +
+               inWords(names, " and ");
     }
 
-    void checkOperandCount() {
-        const CommandDef& command = *line_.command;
-        const std::size_t count = line_.operands.size();
+    static std::string notFor(const OptionDef& option, const CommandDef& command) {
+        const std::vector<std::string_view> names = commandsOf(option);
+        if (command.name.empty())
+            return "option " + optionName(option) + " needs the command " + inWords(names);
+        return "option " + optionName(option) + " is for " + inWords(names, " and ") +
+               ", not for " + std::string(command.name);
+    }
+
+    std::string operandCount(const CommandLine& line) const {
+        const CommandDef& command = *line.command;
+        const std::size_t count = line.operands.size();
         const std::string who =
             command.name.empty() ? std::string(program_.name) : std::string(command.name);
-        if (count < command.minOperands) fail(who + " needs a " + std::string(command.operandName));
-        else if (count > command.maxOperands)
-            fail("unexpected argument " + shownArgument(line_.operands[command.maxOperands]));
+        if (count < command.minOperands)
+            return who + " needs a " + std::string(command.operandName);
+        if (count > command.maxOperands)
+            return "unexpected argument " + shownArgument(line.operands[command.maxOperands]);
+        return "";
     }
 
     const ProgramDef& program_;
-    std::span<const std::string> arguments_;
-    std::size_t next_ = 0;
-    bool operandsOnly_ = false;
-    const CommandDef* commandGiven_ = nullptr;
-    std::vector<const OptionDef*> givenOptions_;
-    CommandLine line_;
-    std::optional<std::string> error_;
+    CLI::App app_;
+    std::vector<std::pair<const OptionDef*, CLI::Option*>> declared_;
+    CLI::Option* arguments_ = nullptr;
+    std::optional<std::string> choiceError_;
 };
 
 // The length of the UTF-8 character that starts `text` and is printable (above the C1
@@ -231,7 +279,7 @@ std::string CommandLine::valueOr(OptionKey key, std::string_view fallback) const
 
 std::variant<CommandLine, UsageError> parseCommandLine(const ProgramDef& program,
                                                        std::span<const std::string> arguments) {
-    return Parser(program, arguments).parse();
+    return Parser(program).parse(arguments);
 }
 
 std::string helpText(const ProgramDef& program, const CommandDef& command) {

@@ -1,11 +1,11 @@
-// A program's command line as constant tables (its options, its commands), the one parser that
-// reads arguments by them, and the help written from them. Works on strings only: prints
-// nothing, reads no file.
+// A program's command line as constant tables (its options, its commands), the parse of the
+// arguments by them (CLI11 does the reading), and the help written from them. Works on strings
+// only: prints nothing, reads no file.
 //
 // The conventions: options may stand before, between and after the command and its arguments;
 // "--" ends the options; a long option's value follows it as the next argument or after "=";
-// short flags may be grouped ("-hV"). Any argument that is not understood is a usage error,
-// even beside --help.
+// short flags may be grouped ("-hV"); a dash and a digit begin an argument, not an option
+// ("-5th"). Any argument that is not understood is a usage error, even beside --help.
 #pragma once
 
 #include <array>

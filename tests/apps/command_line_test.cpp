@@ -67,6 +67,13 @@ TEST(CommandLine, OptionsStandWhereTheUserPutsThem) {
         {{"--", "show", "x"}, {"show", {"x"}, {}}},
         {{"show", "-"}, {"show", {"-"}, {}}},
         {{"show", ""}, {"show", {""}, {}}},
+        // Texts that a parser may take apart are given back as they are.
+        {{"show", "[a,b]", "--data", "[x]"}, {"show", {"[a,b]"}, {{Key::Data, "[x]"}}}},
+        {{"--data=", "list"}, {"list", {}, {{Key::Data, ""}}}},
+        {{"--data", "--", "show", "x"}, {"show", {"x"}, {{Key::Data, "--"}}}},
+        {{"search", "--", "--format=", "[w]"}, {"search", {"--format=", "[w]"}, {}}},
+        // A dash and a digit begin a word, not an option.
+        {{"search", "-5th"}, {"search", {"-5th"}, {}}},
         // Help and the version need none of the command's arguments.
         {{"show", "--help"}, {"show", {}, {{Key::Help, ""}}}},
         {{"-h", "search"}, {"search", {}, {{Key::Help, ""}}}},
@@ -93,6 +100,8 @@ TEST(CommandLine, WhatIsNotUnderstoodIsAUsageErrorEvenBesideHelp) {
         {{"--frob=1", "--help"}, "unknown option \"--frob\""},
         {{"--form", "csv", "list"}, "unknown option \"--form\""},
         {{"--help=yes"}, "option --help takes no value"},
+        {{"list", "--version="}, "option --version takes no value|list"},
+        {{"-V", "-hx"}, "unknown option \"-x\" in \"-hx\""},
         {{"frob", "--help"},
          "unknown command \"frob\"; the commands are list, show, search and "
          "check"},
