@@ -205,7 +205,7 @@ private:
                 takesValue(*option) ? unmarked(declared->results().back()) : std::string();
         }
         if (!line.has(OptionKey::Help) && !line.has(OptionKey::Version) &&
-            !line.has(OptionKey::ListFormats))
+            !line.has(OptionKey::ListFormats) && !line.has(OptionKey::CompletionTable))
             if (std::string wrong = operandCount(line); !wrong.empty())
                 return failure(std::move(wrong));
         return line;
@@ -308,12 +308,42 @@ std::string helpText(const ProgramDef& program, const CommandDef& command) {
                                                 : "\nOptions:\n";
     for (const OptionDef& option : program.options) {
         if (!takenBy(option, command) && !(itself && !program.commands.empty())) continue;
-        if (!itself && !option.inCommandHelp) continue;
+        if (option.hidden || (!itself && !option.inCommandHelp)) continue;
         text += helpLine(optionSynopsis(option), optionHelp(option));
     }
     if (itself && !program.epilogue.empty())
         text.append("\n").append(program.epilogue).append("\n");
     return text;
+}
+
+std::string completionTable(const ProgramDef& program) {
+    const auto key = [](const CommandDef& command) {
+        return command.name.empty() ? std::string("-") : std::string(command.name);
+    };
+    const auto describe = [&](const CommandDef& command) {
+        std::string text = "command\t" + key(command) + "\t" + std::string(command.operandName);
+        if (command.maxOperands > 0 && command.maxOperands != manyOperands)
+            text += " " + std::to_string(command.maxOperands);
+        text += "\noptions\t" + key(command) + "\t";
+        std::vector<std::string_view> names;
+        for (const OptionDef& option : program.options)
+            if (!option.hidden && takenBy(option, command) &&
+                (command.name.empty() || option.inCommandHelp))
+                names.push_back(option.longName);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            text.append(i > 0 ? " --" : "--").append(names[i]);
+        return text + "\n";
+    };
+    std::string table = describe(program.itself);
+    for (const CommandDef& command : program.commands) table += describe(command);
+    for (const OptionDef& option : program.options) {
+        if (option.hidden || !takesValue(option)) continue;
+        table += "value\t" + optionName(option) + "\t" + std::string(option.valueName);
+        if (option.choices != nullptr)
+            for (std::string_view choice : option.choices()) table.append(" ").append(choice);
+        table += "\n";
+    }
+    return table;
 }
 
 std::string inWords(std::span<const std::string_view> words, std::string_view last) {

@@ -237,6 +237,12 @@ int startCommand(const CommandLine& line) {
     return startGuide(guide, line.valueOr(OptionKey::Data, guide));
 }
 
+// The commands, options and values the bash completion offers, for the completion only.
+constexpr OptionDef completionTableOption = {.key = OptionKey::CompletionTable,
+                                             .longName = "completion-table",
+                                             .help = "print what the completion offers, and end",
+                                             .hidden = true};
+
 constexpr OptionDef kestrovaOptions[] = {
     {.key = OptionKey::Data,
      .longName = "data",
@@ -266,6 +272,7 @@ constexpr OptionDef kestrovaOptions[] = {
      .longName = "list-formats",
      .help = "print the output forms, one a line, and end",
      .inCommandHelp = false},
+    completionTableOption,
 };
 
 constexpr CommandDef kestrovaCommands[] = {
@@ -319,6 +326,7 @@ constexpr OptionDef velcheckOptions[] = {
      .longName = "version",
      .shortName = 'V',
      .help = "print the version and end"},
+    completionTableOption,
 };
 
 std::string versionLine(std::string_view program) {
@@ -342,6 +350,8 @@ int run(const ProgramDef& program, std::span<const std::string> arguments,
     }
     if (line.has(OptionKey::Version))
         return endWithOutput(program.name, versionLine(program.name), success);
+    if (line.has(OptionKey::CompletionTable))
+        return endWithOutput(program.name, completionTable(program), success);
     if (line.has(OptionKey::ListFormats)) {
         std::string names;
         for (std::string_view name : formatNames()) names += std::string(name) + "\n";

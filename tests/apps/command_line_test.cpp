@@ -193,6 +193,41 @@ TEST(CommandLine, EachHelpNamesWhatItsCommandTakesWithinEightyColumns) {
     }
 }
 
+// The completion offers a command the options the parser takes with it, and the hidden option
+// nowhere; the table's other lines come from the same rows.
+TEST(CommandLine, TheCompletionOffersWhatTheParserTakes) {
+    EXPECT_EQ(completionTable(velcheckProgram),
+              "command\t-\tDIR 1\noptions\t-\t--help --version\n");
+    const std::string table = completionTable(kestrovaProgram);
+    for (std::string_view line :
+         {"command\t-\t\noptions\t-\t--data --help --version --list-formats\n",
+          "command\tshow\tNAME\noptions\tshow\t--data --format --help\n",
+          "command\tcheck\tDIR 1\noptions\tcheck\t--data --help\n",
+          "\nvalue\t--format\tFORMAT text csv json\nvalue\t--in\tNAME\n"})
+        EXPECT_NE(table.find(line), std::string::npos) << line << " in:\n" << table;
+    EXPECT_EQ(table.find("completion-table"), std::string::npos) << table;
+    EXPECT_EQ(helpText(kestrovaProgram, kestrovaProgram.itself).find("completion-table"),
+              std::string::npos);
+
+    std::istringstream lines(table);
+    for (std::string kind, command, words;
+         lines >> kind >> command && std::getline(lines, words);) {
+        if (kind != "options") continue;
+        std::istringstream options(words);
+        for (std::string option; options >> option;) {
+            std::vector<std::string> arguments;
+            if (command != "-") arguments.push_back(command);
+            arguments.push_back(option);
+            if (option == "--data" || option == "--in") arguments.push_back("x");
+            if (option == "--format") arguments.push_back("csv");
+            const auto result = parse(kestrovaProgram, arguments);
+            EXPECT_TRUE(std::holds_alternative<Parsed>(result) ||
+                        std::get<std::string>(result).find("needs a") != std::string::npos)
+                << ::testing::PrintToString(arguments) << ": " << std::get<std::string>(result);
+        }
+    }
+}
+
 TEST(ShownArgument, ControlBytesAndBytesThatAreNotUtf8AreEscaped) {
     struct Case {
         std::string text;

@@ -34,14 +34,16 @@ class CompletionTest(unittest.TestCase):
         shutil.rmtree(cls.work, ignore_errors=True)
 
     def complete(self, program, *words):
-        """The replies to Tab after the words (the last one the word completed), and the
-        compopt options the function asked for."""
+        """The replies to Tab after the words (the last one the word completed), by the
+        function the completion file names for the program, and the compopt options it asked
+        for."""
         script = os.path.join(kt.source_dir(), "doc", "%s.bash-completion" % program)
         # compopt works only inside a completion that bash runs itself: here it notes what it
         # was asked.
         command = ('compopt() { printf "compopt %s\\0" "$*"; }; source "$1"; shift; '
-                   'COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _%s; '
-                   'printf "%%s\\0" "${COMPREPLY[@]}"' % ("%s", program))
+                   'COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); '
+                   'read -ra spec < <(complete -p "$1"); "${spec[2]}"; '
+                   'printf "%s\\0" "${COMPREPLY[@]}"')
         result = kt.run_command(["bash", "--norc", "--noprofile", "-c", command, "bash", script,
                                  program] + list(words),
                                 cwd=self.work, env=dict(os.environ, PATH=self.path))
@@ -49,6 +51,31 @@ class CompletionTest(unittest.TestCase):
         replies = [r for r in result.stdout.decode("utf-8", "replace").split("\0") if r]
         options = [r for r in replies if r.startswith("compopt ")]
         return [r for r in replies if not r.startswith("compopt ")], options
+
+    def test_commands_options_and_values_are_the_programs_own(self):
+        # (program and words, the replies); the listing names are the build's guide's.
+        cases = [
+            (["kestrova", ""], ["check", "list", "search", "show"]),
+            (["kestrova", "--data", "x", "s"], ["search", "show"]),
+            (["kestrova", "--"], ["--data", "--help", "--list-formats", "--version"]),
+            (["kestrova", "search", "-"], ["--data", "--format", "--help", "--in"]),
+            (["kestrova", "--format", "csv", "list", "--"], ["--data", "--format", "--help"]),
+            (["kestrova", "check", "--"], ["--data", "--help"]),
+            (["kestrova", "show", "o"], ["off-broadway"]),
+            (["kestrova", "show", "hotels", "th"], ["theaters"]),
+            (["kestrova", "--data", "[x]", "show", "t"], ["theaters", "tours", "transportation"]),
+            (["kestrova", "show", "--format", ""], ["csv", "json", "text"]),
+            (["kestrova", "search", "x", "--in", "b"], ["broadway", "bus"]),
+            (["kestrova", "search", ""], []),
+            (["kestrova", "list", ""], []),
+            (["kestrova", "check", "my guide", ""], []),
+            (["kestrova", "search", "--", "-"], []),
+            (["kestrova", "frob", ""], []),
+            (["velcheck", "-"], ["--help", "--version"]),
+        ]
+        for words, replies in cases:
+            with self.subTest(words=words):
+                self.assertEqual(sorted(self.complete(*words)[0]), replies)
 
     def test_folders_are_offered_as_they_are_named(self):
         # (words after the program, the folders offered)
