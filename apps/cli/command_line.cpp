@@ -93,45 +93,70 @@ std::string unmarked(std::string text) {
 // One parse: the options of the table declared to CLI11 on the program, each taken wherever it
 // stands, and every argument that is no option's in `arguments_`, the command first if the
 // program has commands. Help and the version are ordinary flags, acted on after the parse, so
-// that an option not understood is reported beside them too. What CLI11 leaves over or throws
-// is turned into the words of a usage error; whether a command takes the options given and
-// the number of its operands come from the table.
+// that an option not understood is reported beside them too. Of the arguments not understood
+// the first is reported: CLI11 leaves over the options it does not know and throws at a flag
+// given a value, a missing value or a value that is no choice, each when it comes to it; an
+// unknown command, or a word that begins with a dash before "--" (which CLI11 takes for a
+// negative number or a word: "-5th", "---x"), is placed among them by what CLI11 had left over
+// when it took the word. Whether a command takes the options given and the number of its
+// operands come from the table, once every argument is understood.
 class Parser {
 public:
     explicit Parser(const ProgramDef& program) : program_(program) {
         app_.set_help_flag();
         app_.allow_extras();
+        app_.validate_positionals();
         for (const OptionDef& option : program_.options) declare(option);
         arguments_ = app_.add_option("arguments")
-                         ->expected(0, CLI::detail::expected_max_vector_size)
-                         ->allow_extra_args();
+                         // At least one when given (so that an empty word is checked too,
+                         // and noted); none is no error.
+                         ->expected(1, CLI::detail::expected_max_vector_size)
+                         ->allow_extra_args()
+                         ->check(CLI::Validator(
+                             [this](const std::string&) {
+                                 noteWord();
+                                 return std::string();
+                             },
+                             ""));
     }
 
     std::variant<CommandLine, UsageError> parse(std::span<const std::string> arguments) {
-        std::vector<std::string> reversed;  // CLI11 takes the arguments last first
+        // CLI11 takes the arguments last first, from the back of the vector.
         for (auto each = arguments.rbegin(); each != arguments.rend(); ++each)
-            reversed.push_back(marked(*each));
+            unparsed_.push_back(marked(*each));
+        std::optional<std::string> thrown;
         try {
-            app_.parse(std::move(reversed));
+            app_.parse(unparsed_);
         } catch (const CLI::ValidationError&) {
-            return failure(choiceError_.value_or("invalid option value"));
+            thrown = choiceError_.value_or("invalid option value");
         } catch (const CLI::ArgumentMismatch& error) {
-            return failure(mismatch(error));
+            thrown = mismatch(error);
         } catch (const CLI::ParseError& error) {
-            return failure(error.what());
+            thrown = error.what();
         }
-        return checked(arguments);
+        if (std::optional<UsageError> wrong = firstNotUnderstood(arguments)) return *wrong;
+        if (thrown) return failure(std::move(*thrown));
+        return checked();
     }
 
 private:
+    // A word as CLI11 took it: whether "--" stood before it, and how many unknown options.
+    struct Word {
+        bool afterMark = false;
+        std::size_t unknownBefore = 0;
+    };
+
     void declare(const OptionDef& option) {
         std::string names;
         if (option.shortName != 0) names = std::string("-") + option.shortName + ",";
         names += optionName(option);
         CLI::Option* declared = nullptr;
         if (takesValue(option)) {
-            declared =
-                app_.add_option(names)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+            // Checked as it is read, so that its error keeps its place among the others.
+            declared = app_.add_option(names)
+                           ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+                           ->trigger_on_parse()
+                           ->each([this](const std::string& value) { values_.push_back(value); });
             if (option.choices != nullptr)
                 declared->check(CLI::Validator(
                     [this, &option](std::string& value) { return checkChoice(option, value); },
@@ -140,6 +165,23 @@ private:
             declared = app_.add_flag(names)->disable_flag_override();
         }
         declared_.push_back({&option, declared});
+    }
+
+    // The options CLI11 has left over so far, without the "--" that ended the options.
+    std::vector<std::string> unknownOptions() const {
+        std::vector<std::string> unknown;
+        for (const std::string& left : app_.remaining())
+            if (left != "--") unknown.push_back(unmarked(left));
+        return unknown;
+    }
+
+    // CLI11 checks a word as it takes it, while it is still unparsed, and all of them again
+    // once the parse is over.
+    void noteWord() {
+        if (unparsed_.empty()) return;
+        const std::vector<std::string> left = app_.remaining();
+        words_.push_back(
+            {std::find(left.begin(), left.end(), "--") != left.end(), unknownOptions().size()});
     }
 
     // Empty when the value is one of the option's choices; else the reason, also kept for the
@@ -185,22 +227,40 @@ private:
 
     UsageError failure(std::string message) const { return {std::move(message), commandGiven()}; }
 
-    std::variant<CommandLine, UsageError> checked(std::span<const std::string> arguments) const {
-        // CLI11 leaves over the options it does not know, and the "--" that ended the options.
-        for (const std::string& left : app_.remaining())
-            if (left != "--") return failure(unknownOption(unmarked(left), arguments));
+    // The first argument taken so far that is an unknown option or command, with the command
+    // if it came before.
+    std::optional<UsageError> firstNotUnderstood(std::span<const std::string> arguments) const {
+        const std::vector<std::string> given = words();
+        const std::vector<std::string> unknown = unknownOptions();
+        for (std::size_t i = 0; i < given.size() && i < words_.size(); ++i) {
+            if (!unknown.empty() && words_[i].unknownBefore > 0) break;
+            const std::string& word = given[i];
+            if (!words_[i].afterMark && word.size() > 1 && word.starts_with('-'))
+                return UsageError{unknownOption(word, arguments), i > 0 ? commandGiven() : nullptr};
+            if (i == 0 && !program_.commands.empty() && commandGiven() == nullptr)
+                return UsageError{unknownCommand(word), nullptr};
+        }
+        if (unknown.empty()) return std::nullopt;
+        const bool commandFirst = !words_.empty() && words_.front().unknownBefore == 0;
+        return UsageError{unknownOption(unknown.front(), arguments),
+                          commandFirst ? commandGiven() : nullptr};
+    }
+
+    std::variant<CommandLine, UsageError> checked() const {
         CommandLine line;
         line.operands = words();
         line.command = &program_.itself;
-        if (!program_.commands.empty() && !line.operands.empty()) {
-            const CommandDef* command = commandGiven();
-            if (command == nullptr) return failure(unknownCommand(line.operands.front()));
+        if (const CommandDef* command = commandGiven()) {
             line.command = command;
             line.operands.erase(line.operands.begin());
         }
+        // The first option given that the command does not take, in the order given.
+        for (const CLI::Option* taken : app_.parse_order())
+            for (const auto& [option, declared] : declared_)
+                if (declared == taken && !takenBy(*option, *line.command))
+                    return failure(notFor(*option, *line.command));
         for (const auto& [option, declared] : declared_) {
             if (declared->count() == 0) continue;
-            if (!takenBy(*option, *line.command)) return failure(notFor(*option, *line.command));
             line.given[indexOf(option->key)] =
                 takesValue(*option) ? unmarked(declared->results().back()) : std::string();
         }
@@ -211,19 +271,28 @@ private:
         return line;
     }
 
-    // The first option left over; a short one is named by its letter, and by the group it
-    // stood in (CLI11 gives back the group from that letter on).
-    static std::string unknownOption(const std::string& left,
-                                     std::span<const std::string> arguments) {
+    // An unknown option; a short one is named by its letter, and by the group it stood in
+    // (CLI11 gives back the group from that letter on): the first argument, of those that were
+    // no option's value, that ends with it.
+    std::string unknownOption(const std::string& left,
+                              std::span<const std::string> arguments) const {
         if (left.starts_with("--"))
             return "unknown option " + shownArgument(left.substr(0, left.find('=')));
         std::string message = "unknown option " + shownArgument(left.substr(0, 2));
-        for (const std::string& argument : arguments)
+        std::vector<std::string> values;
+        for (const std::string& value : values_) values.push_back(unmarked(value));
+        for (const std::string& argument : arguments) {
+            if (const auto value = std::find(values.begin(), values.end(), argument);
+                value != values.end()) {
+                values.erase(value);
+                continue;
+            }
             if (argument.size() >= left.size() && argument.starts_with('-') &&
                 !argument.starts_with("--") && argument.ends_with(left.substr(1))) {
                 if (argument.size() > 2) message += " in " + shownArgument(argument);
                 break;
             }
+        }
         return message;
     }
 
@@ -258,6 +327,9 @@ private:
     CLI::App app_;
     std::vector<std::pair<const OptionDef*, CLI::Option*>> declared_;
     CLI::Option* arguments_ = nullptr;
+    std::vector<std::string> unparsed_;
+    std::vector<Word> words_;
+    std::vector<std::string> values_;  // the values of the options, as CLI11 took them
     std::optional<std::string> choiceError_;
 };
 

@@ -4,8 +4,8 @@
 //
 // The conventions: options may stand before, between and after the command and its arguments;
 // "--" ends the options; a long option's value follows it as the next argument or after "=";
-// short flags may be grouped ("-hV"); a dash and a digit begin an argument, not an option
-// ("-5th"). Any argument that is not understood is a usage error, even beside --help.
+// short flags may be grouped ("-hV"). Any argument that is not understood is a usage error,
+// even beside --help; of several, the first is reported.
 #pragma once
 
 #include <array>

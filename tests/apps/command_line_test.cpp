@@ -72,8 +72,6 @@ TEST(CommandLine, OptionsStandWhereTheUserPutsThem) {
         {{"--data=", "list"}, {"list", {}, {{Key::Data, ""}}}},
         {{"--data", "--", "show", "x"}, {"show", {"x"}, {{Key::Data, "--"}}}},
         {{"search", "--", "--format=", "[w]"}, {"search", {"--format=", "[w]"}, {}}},
-        // A dash and a digit begin a word, not an option.
-        {{"search", "-5th"}, {"search", {"-5th"}, {}}},
         // Help and the version need none of the command's arguments.
         {{"show", "--help"}, {"show", {}, {{Key::Help, ""}}}},
         {{"-h", "search"}, {"search", {}, {{Key::Help, ""}}}},
@@ -102,6 +100,15 @@ TEST(CommandLine, WhatIsNotUnderstoodIsAUsageErrorEvenBesideHelp) {
         {{"--help=yes"}, "option --help takes no value"},
         {{"list", "--version="}, "option --version takes no value|list"},
         {{"-V", "-hx"}, "unknown option \"-x\" in \"-hx\""},
+        // The first of several, in the order given.
+        {{"search", "-5th", "--frob"}, "unknown option \"-5\" in \"-5th\"|search"},
+        {{"--frob", "---x", "show"}, "unknown option \"--frob\""},
+        {{"list", "---x", "--help=1"}, "unknown option \"---x\"|list"},
+        {{"frob", "--format", "xml", "-x"},
+         "unknown command \"frob\"; the commands are list, show, "
+         "search and check"},
+        {{"show", "--data", "-h5", "-5"}, "unknown option \"-5\"|show"},  // "-h5" is a value
+        {{"--format=xml", "frob"}, "unknown FORMAT \"xml\" for --format; it is text, csv or json"},
         {{"frob", "--help"},
          "unknown command \"frob\"; the commands are list, show, search and "
          "check"},
