@@ -5,11 +5,17 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <CLI/CLI.hpp>
+
+#include "terminal/utf8.hpp"
+
 namespace kestrova {
 namespace {
 
 // The help's column of option and command texts.
 constexpr std::size_t helpColumn = 28;
+// The first character past ASCII that is no C1 control.
+constexpr char32_t firstPrintableAboveAscii = 0xA0;
 
 std::size_t indexOf(OptionKey key) { return static_cast<std::size_t>(key); }
 
@@ -68,175 +74,272 @@ std::string optionHelp(const OptionDef& option) {
     return text;
 }
 
+// Two arguments CLI11 would not give back as they are: "--NAME=", an empty value for its option,
+// which CLI11 reads as "--NAME" and takes the next argument, and "[...]", which it splits at its
+// commas. A NUL, which no argument from the system can hold, ends them during the parse, and is
+// taken off every text the parse gives back.
+constexpr char argumentMark = '\0';
+
+std::string marked(const std::string& argument) {
+    const bool emptyValue = argument.starts_with("--") && argument.ends_with('=');
+    return emptyValue || argument.starts_with('[') ? argument + argumentMark : argument;
+}
+
+std::string unmarked(std::string text) {
+    if (text.ends_with(argumentMark)) text.pop_back();
+    return text;
+}
+
+// One parse: the options of the table declared to CLI11 on the program, each taken wherever it
+// stands, and every argument that is no option's in `arguments_`, the command first if the
+// program has commands. Help and the version are ordinary flags, acted on after the parse, so
+// that an option not understood is reported beside them too. Of the arguments not understood
+// the first is reported: CLI11 leaves over the options it does not know and throws at a flag
+// given a value, a missing value or a value that is no choice, each when it comes to it; an
+// unknown command, or a word that begins with a dash before "--" (which CLI11 takes for a
+// negative number or a word: "-5th", "---x"), is placed among them by what CLI11 had left over
+// when it took the word. Whether a command takes the options given and the number of its
+// operands come from the table, once every argument is understood.
 class Parser {
 public:
-    Parser(const ProgramDef& program, std::span<const std::string> arguments)
-        : program_(program), arguments_(arguments) {}
+    explicit Parser(const ProgramDef& program) : program_(program) {
+        app_.set_help_flag();
+        app_.allow_extras();
+        app_.validate_positionals();
+        for (const OptionDef& option : program_.options) declare(option);
+        arguments_ = app_.add_option("arguments")
+                         // At least one when given (so that an empty word is checked too,
+                         // and noted); none is no error.
+                         ->expected(1, CLI::detail::expected_max_vector_size)
+                         ->allow_extra_args()
+                         ->check(CLI::Validator(
+                             [this](const std::string&) {
+                                 noteWord();
+                                 return std::string();
+                             },
+                             ""));
+    }
 
-    std::variant<CommandLine, UsageError> parse() {
-        for (next_ = 0; next_ < arguments_.size() && !error_;) {
-            const std::string& argument = arguments_[next_++];
-            if (operandsOnly_ || argument == "-" || !argument.starts_with('-')) operand(argument);
-            else if (argument == "--") operandsOnly_ = true;
-            else if (argument.starts_with("--")) longOption(argument);
-            else shortOptions(argument);
+    std::variant<CommandLine, UsageError> parse(std::span<const std::string> arguments) {
+        // CLI11 takes the arguments last first, from the back of the vector.
+        for (auto each = arguments.rbegin(); each != arguments.rend(); ++each)
+            unparsed_.push_back(marked(*each));
+        std::optional<std::string> thrown;
+        try {
+            app_.parse(unparsed_);
+        } catch (const CLI::ValidationError&) {
+            thrown = choiceError_.value_or("invalid option value");
+        } catch (const CLI::ArgumentMismatch& error) {
+            thrown = mismatch(error);
+        } catch (const CLI::ParseError& error) {
+            thrown = error.what();
         }
-        if (!error_) checkOptionsForCommand();
-        if (!error_ && !line_.has(OptionKey::Help) && !line_.has(OptionKey::Version) &&
-            !line_.has(OptionKey::ListFormats))
-            checkOperandCount();
-        if (error_) return UsageError{*error_, commandGiven_};
-        return line_;
+        if (std::optional<UsageError> wrong = firstNotUnderstood(arguments)) return *wrong;
+        if (thrown) return failure(std::move(*thrown));
+        return checked();
     }
 
 private:
-    void fail(std::string message) {
-        if (!error_) error_ = std::move(message);
-    }
+    // A word as CLI11 took it: whether "--" stood before it, and how many unknown options.
+    struct Word {
+        bool afterMark = false;
+        std::size_t unknownBefore = 0;
+    };
 
-    void operand(const std::string& argument) {
-        if (!program_.commands.empty() && commandGiven_ == nullptr) {
-            for (const CommandDef& command : program_.commands)
-                if (command.name == argument) commandGiven_ = &command;
-            if (commandGiven_ == nullptr) {
-                std::vector<std::string_view> names;
-                for (const CommandDef& command : program_.commands) names.push_back(command.name);
-                fail("unknown command " + shownArgument(argument) + "; the commands are " +
-                     inWords(names, " and "));
-            }
-            return;
-        }
-        line_.operands.push_back(argument);
-    }
-
-    void longOption(const std::string& argument) {
-        const std::size_t equals = argument.find('=');
-        const std::string_view name = std::string_view(argument).substr(2, equals - 2);
-        const OptionDef* option = nullptr;
-        for (const OptionDef& candidate : program_.options)
-            if (candidate.longName == name) option = &candidate;
-        if (option == nullptr) {
-            fail("unknown option " + shownArgument(argument.substr(0, equals)));
-            return;
-        }
-        if (equals != std::string::npos) {
-            if (!takesValue(*option)) fail("option " + optionName(*option) + " takes no value");
-            else given(*option, argument.substr(equals + 1));
-            return;
-        }
-        valueFromNext(*option);
-    }
-
-    void shortOptions(const std::string& argument) {
-        for (std::size_t i = 1; i < argument.size() && !error_; ++i) {
-            const OptionDef* option = nullptr;
-            for (const OptionDef& candidate : program_.options)
-                if (candidate.shortName != 0 && candidate.shortName == argument[i])
-                    option = &candidate;
-            if (option == nullptr) {
-                std::string message =
-                    "unknown option " + shownArgument(std::string("-") + argument[i]);
-                if (argument.size() > 2) message += " in " + shownArgument(argument);
-                fail(message);
-                return;
-            }
-            if (!takesValue(*option)) {
-                given(*option, "");
-            } else if (i + 1 < argument.size()) {
-                given(*option, argument.substr(i + 1));
-                return;
-            } else {
-                valueFromNext(*option);
-            }
-        }
-    }
-
-    void valueFromNext(const OptionDef& option) {
-        if (!takesValue(option)) {
-            given(option, "");
-        } else if (next_ < arguments_.size()) {
-            given(option, arguments_[next_++]);
+    void declare(const OptionDef& option) {
+        std::string names;
+        if (option.shortName != 0) names = std::string("-") + option.shortName + ",";
+        names += optionName(option);
+        CLI::Option* declared = nullptr;
+        if (takesValue(option)) {
+            // Checked as it is read, so that its error keeps its place among the others.
+            declared = app_.add_option(names)
+                           ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+                           ->trigger_on_parse()
+                           ->each([this](const std::string& value) { values_.push_back(value); });
+            if (option.choices != nullptr)
+                declared->check(CLI::Validator(
+                    [this, &option](std::string& value) { return checkChoice(option, value); },
+                    ""));
         } else {
-            fail("option " + optionName(option) + " needs a " + std::string(option.valueName));
+            declared = app_.add_flag(names)->disable_flag_override();
         }
+        declared_.push_back({&option, declared});
     }
 
-    void given(const OptionDef& option, std::string value) {
-        if (option.choices != nullptr) {
-            const std::vector<std::string_view> choices = option.choices();
-            if (std::find(choices.begin(), choices.end(), value) == choices.end()) {
-                fail("unknown " + std::string(option.valueName) + " " + shownArgument(value) +
-                     " for " + optionName(option) + "; it is " + inWords(choices));
-                return;
+    // The options CLI11 has left over so far, without the "--" that ended the options.
+    std::vector<std::string> unknownOptions() const {
+        std::vector<std::string> unknown;
+        for (const std::string& left : app_.remaining())
+            if (left != "--") unknown.push_back(unmarked(left));
+        return unknown;
+    }
+
+    // CLI11 checks a word as it takes it, while it is still unparsed, and all of them again
+    // once the parse is over.
+    void noteWord() {
+        if (unparsed_.empty()) return;
+        const std::vector<std::string> left = app_.remaining();
+        words_.push_back(
+            {std::find(left.begin(), left.end(), "--") != left.end(), unknownOptions().size()});
+    }
+
+    // Empty when the value is one of the option's choices; else the reason, also kept for the
+    // usage error.
+    std::string checkChoice(const OptionDef& option, const std::string& value) {
+        const std::vector<std::string_view> choices = option.choices();
+        const std::string given = unmarked(value);
+        if (std::find(choices.begin(), choices.end(), given) != choices.end()) return "";
+        if (!choiceError_)
+            choiceError_ = "unknown " + std::string(option.valueName) + " " + shownArgument(given) +
+                           " for " + optionName(option) + "; it is " + inWords(choices);
+        return *choiceError_;
+    }
+
+    // A flag given a value, or an option whose value is missing: CLI11's error begins with the
+    // option's name, with or without its dashes.
+    std::string mismatch(const CLI::ArgumentMismatch& error) const {
+        const std::string what = error.what();
+        const std::string name = what.substr(0, what.find_first_of(": "));
+        for (const auto& [option, declared] : declared_) {
+            if (optionName(*option) != name && option->longName != name) continue;
+            if (!takesValue(*option)) return "option " + optionName(*option) + " takes no value";
+            return "option " + optionName(*option) + " needs a " + std::string(option->valueName);
+        }
+        return what;
+    }
+
+    // The arguments that are no option's, as given.
+    std::vector<std::string> words() const {
+        std::vector<std::string> words;
+        for (const std::string& result : arguments_->results()) words.push_back(unmarked(result));
+        return words;
+    }
+
+    // The command the first word names, if the program has commands.
+    const CommandDef* commandGiven() const {
+        const std::vector<std::string> given = words();
+        if (program_.commands.empty() || given.empty()) return nullptr;
+        for (const CommandDef& command : program_.commands)
+            if (command.name == given.front()) return &command;
+        return nullptr;
+    }
+
+    UsageError failure(std::string message) const { return {std::move(message), commandGiven()}; }
+
+    // The first argument taken so far that is an unknown option or command, with the command
+    // if it came before.
+    std::optional<UsageError> firstNotUnderstood(std::span<const std::string> arguments) const {
+        const std::vector<std::string> given = words();
+        const std::vector<std::string> unknown = unknownOptions();
+        for (std::size_t i = 0; i < given.size() && i < words_.size(); ++i) {
+            if (!unknown.empty() && words_[i].unknownBefore > 0) break;
+            const std::string& word = given[i];
+            if (!words_[i].afterMark && word.size() > 1 && word.starts_with('-'))
+                return UsageError{unknownOption(word, arguments), i > 0 ? commandGiven() : nullptr};
+            if (i == 0 && !program_.commands.empty() && commandGiven() == nullptr)
+                return UsageError{unknownCommand(word), nullptr};
+        }
+        if (unknown.empty()) return std::nullopt;
+        const bool commandFirst = !words_.empty() && words_.front().unknownBefore == 0;
+        return UsageError{unknownOption(unknown.front(), arguments),
+                          commandFirst ? commandGiven() : nullptr};
+    }
+
+    std::variant<CommandLine, UsageError> checked() const {
+        CommandLine line;
+        line.operands = words();
+        line.command = &program_.itself;
+        if (const CommandDef* command = commandGiven()) {
+            line.command = command;
+            line.operands.erase(line.operands.begin());
+        }
+        // The first option given that the command does not take, in the order given.
+        for (const CLI::Option* taken : app_.parse_order())
+            for (const auto& [option, declared] : declared_)
+                if (declared == taken && !takenBy(*option, *line.command))
+                    return failure(notFor(*option, *line.command));
+        for (const auto& [option, declared] : declared_) {
+            if (declared->count() == 0) continue;
+            line.given[indexOf(option->key)] =
+                takesValue(*option) ? unmarked(declared->results().back()) : std::string();
+        }
+        if (!line.has(OptionKey::Help) && !line.has(OptionKey::Version) &&
+            !line.has(OptionKey::ListFormats) && !line.has(OptionKey::CompletionTable))
+            if (std::string wrong = operandCount(line); !wrong.empty())
+                return failure(std::move(wrong));
+        return line;
+    }
+
+    // An unknown option; a short one is named by its letter, and by the group it stood in
+    // (CLI11 gives back the group from that letter on): the first argument, of those that were
+    // no option's value, that ends with it.
+    std::string unknownOption(const std::string& left,
+                              std::span<const std::string> arguments) const {
+        if (left.starts_with("--"))
+            return "unknown option " + shownArgument(left.substr(0, left.find('=')));
+        std::string message = "unknown option " + shownArgument(left.substr(0, 2));
+        std::vector<std::string> values;
+        for (const std::string& value : values_) values.push_back(unmarked(value));
+        for (const std::string& argument : arguments) {
+            if (const auto value = std::find(values.begin(), values.end(), argument);
+                value != values.end()) {
+                values.erase(value);
+                continue;
+            }
+            if (argument.size() >= left.size() && argument.starts_with('-') &&
+                !argument.starts_with("--") && argument.ends_with(left.substr(1))) {
+                if (argument.size() > 2) message += " in " + shownArgument(argument);
+                break;
             }
         }
-        line_.given[indexOf(option.key)] = std::move(value);
-        givenOptions_.push_back(&option);
+        return message;
     }
 
-    void checkOptionsForCommand() {
-        const CommandDef& command = commandGiven_ ? *commandGiven_ : program_.itself;
-        line_.command = &command;
-        for (const OptionDef* option : givenOptions_) {
-            if (takenBy(*option, command)) continue;
-            const std::vector<std::string_view> names = commandsOf(*option);
-            if (command.name.empty())
-                fail("option " + optionName(*option) + " needs the command " + inWords(names));
-            else
-                fail("option " + optionName(*option) + " is for " + inWords(names, " and ") +
-                     ", not for " + std::string(command.name));
-            return;
-        }
+    std::string unknownCommand(const std::string& word) const {
+        std::vector<std::string_view> names;
+        for (const CommandDef& command : program_.commands) names.push_back(command.name);
+        return "unknown command " + shownArgument(word) + "; the commands are " +
+               inWords(names, " and ");
     }
 
-    void checkOperandCount() {
-        const CommandDef& command = *line_.command;
-        const std::size_t count = line_.operands.size();
+    static std::string notFor(const OptionDef& option, const CommandDef& command) {
+        const std::vector<std::string_view> names = commandsOf(option);
+        if (command.name.empty())
+            return "option " + optionName(option) + " needs the command " + inWords(names);
+        return "option " + optionName(option) + " is for " + inWords(names, " and ") +
+               ", not for " + std::string(command.name);
+    }
+
+    std::string operandCount(const CommandLine& line) const {
+        const CommandDef& command = *line.command;
+        const std::size_t count = line.operands.size();
         const std::string who =
             command.name.empty() ? std::string(program_.name) : std::string(command.name);
-        if (count < command.minOperands) fail(who + " needs a " + std::string(command.operandName));
-        else if (count > command.maxOperands)
-            fail("unexpected argument " + shownArgument(line_.operands[command.maxOperands]));
+        if (count < command.minOperands)
+            return who + " needs a " + std::string(command.operandName);
+        if (count > command.maxOperands)
+            return "unexpected argument " + shownArgument(line.operands[command.maxOperands]);
+        return "";
     }
 
     const ProgramDef& program_;
-    std::span<const std::string> arguments_;
-    std::size_t next_ = 0;
-    bool operandsOnly_ = false;
-    const CommandDef* commandGiven_ = nullptr;
-    std::vector<const OptionDef*> givenOptions_;
-    CommandLine line_;
-    std::optional<std::string> error_;
+    CLI::App app_;
+    std::vector<std::pair<const OptionDef*, CLI::Option*>> declared_;
+    CLI::Option* arguments_ = nullptr;
+    std::vector<std::string> unparsed_;
+    std::vector<Word> words_;
+    std::vector<std::string> values_;  // the values of the options, as CLI11 took them
+    std::optional<std::string> choiceError_;
 };
 
-// The length of the UTF-8 character that starts `text` and is printable (no C1 control), or 0.
+// The length of the UTF-8 character that starts `text` and is printable (above the C1
+// controls), or 0.
 std::size_t printableCharacter(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    const std::uint8_t lead = byte(0);
-    // The length a lead byte announces, and the bits of the code it holds.
-    struct Lead {
-        std::uint8_t first, last;
-        std::size_t length;
-        std::uint8_t bits;
-    };
-    constexpr Lead leads[] = {{0xC2, 0xDF, 2, 0x1F}, {0xE0, 0xEF, 3, 0x0F}, {0xF0, 0xF4, 4, 0x07}};
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    for (const Lead& each : leads)
-        if (lead >= each.first && lead <= each.last) {
-            length = each.length;
-            code = lead & each.bits;
-        }
-    if (length == 0) return 0;
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0u) != 0x80u) return 0;
-        code = (code << 6) | (byte(i) & 0x3Fu);
-    }
-    const std::uint32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < lowest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    if (code < 0xA0) return 0;  // the C1 controls
-    return length;
+    const utf8::Step step = utf8::first(text);
+    return step.status == utf8::Status::Complete && step.codePoint >= firstPrintableAboveAscii
+               ? step.length
+               : 0;
 }
 
 }  // namespace
@@ -248,7 +351,7 @@ std::string CommandLine::valueOr(OptionKey key, std::string_view fallback) const
 
 std::variant<CommandLine, UsageError> parseCommandLine(const ProgramDef& program,
                                                        std::span<const std::string> arguments) {
-    return Parser(program, arguments).parse();
+    return Parser(program).parse(arguments);
 }
 
 std::string helpText(const ProgramDef& program, const CommandDef& command) {
@@ -277,12 +380,42 @@ std::string helpText(const ProgramDef& program, const CommandDef& command) {
                                                 : "\nOptions:\n";
     for (const OptionDef& option : program.options) {
         if (!takenBy(option, command) && !(itself && !program.commands.empty())) continue;
-        if (!itself && !option.inCommandHelp) continue;
+        if (option.hidden || (!itself && !option.inCommandHelp)) continue;
         text += helpLine(optionSynopsis(option), optionHelp(option));
     }
     if (itself && !program.epilogue.empty())
         text.append("\n").append(program.epilogue).append("\n");
     return text;
+}
+
+std::string completionTable(const ProgramDef& program) {
+    const auto key = [](const CommandDef& command) {
+        return command.name.empty() ? std::string("-") : std::string(command.name);
+    };
+    const auto describe = [&](const CommandDef& command) {
+        std::string text = "command\t" + key(command) + "\t" + std::string(command.operandName);
+        if (command.maxOperands > 0 && command.maxOperands != manyOperands)
+            text += " " + std::to_string(command.maxOperands);
+        text += "\noptions\t" + key(command) + "\t";
+        std::vector<std::string_view> names;
+        for (const OptionDef& option : program.options)
+            if (!option.hidden && takenBy(option, command) &&
+                (command.name.empty() || option.inCommandHelp))
+                names.push_back(option.longName);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            text.append(i > 0 ? " --" : "--").append(names[i]);
+        return text + "\n";
+    };
+    std::string table = describe(program.itself);
+    for (const CommandDef& command : program.commands) table += describe(command);
+    for (const OptionDef& option : program.options) {
+        if (option.hidden || !takesValue(option)) continue;
+        table += "value\t" + optionName(option) + "\t" + std::string(option.valueName);
+        if (option.choices != nullptr)
+            for (std::string_view choice : option.choices()) table.append(" ").append(choice);
+        table += "\n";
+    }
+    return table;
 }
 
 std::string inWords(std::span<const std::string_view> words, std::string_view last) {

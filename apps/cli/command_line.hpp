@@ -1,11 +1,11 @@
-// A program's command line as constant tables (its options, its commands), the one parser that
-// reads arguments by them, and the help written from them. Works on strings only: prints
-// nothing, reads no file.
+// A program's command line as constant tables (its options, its commands), the parse of the
+// arguments by them (CLI11 does the reading), and the help written from them. Works on strings
+// only: prints nothing, reads no file.
 //
 // The conventions: options may stand before, between and after the command and its arguments;
 // "--" ends the options; a long option's value follows it as the next argument or after "=";
 // short flags may be grouped ("-hV"). Any argument that is not understood is a usage error,
-// even beside --help.
+// even beside --help; of several, the first is reported.
 #pragma once
 
 #include <array>
@@ -20,7 +20,7 @@
 namespace kestrova {
 
 // In stays the last key: optionKeyCount counts up to it.
-enum class OptionKey { Help, Version, ListFormats, Data, Format, In };
+enum class OptionKey { Help, Version, ListFormats, CompletionTable, Data, Format, In };
 inline constexpr std::size_t optionKeyCount = static_cast<std::size_t>(OptionKey::In) + 1;
 
 // The choices of an option's value, the first of them the default.
@@ -35,6 +35,7 @@ struct OptionDef {
     // The commands that take it; empty: every command, and the program without one.
     std::array<std::string_view, 4> commands{};
     bool inCommandHelp = true;  // listed in a command's help too, not only the program's
+    bool hidden = false;        // in no help and no completion: the completion's own
     ChoiceList choices = nullptr;
 };
 
@@ -86,6 +87,13 @@ std::variant<CommandLine, UsageError> parseCommandLine(const ProgramDef& program
 
 // The help of the program, or of one of its commands (with the options it takes).
 std::string helpText(const ProgramDef& program, const CommandDef& command);
+
+// What the shell's completion needs of the program, from its tables, a line each, its fields
+// parted by tabs and the words of the last field by blanks (the program itself is "-"):
+//   command  NAME|-  [OPERAND [MOST]]     a command and what its operands are (MOST: if bounded)
+//   options  NAME|-  --LONG...            the options offered to the command
+//   value    --LONG  VALUE [CHOICE...]    an option that takes a value, and its choices
+std::string completionTable(const ProgramDef& program);
 
 // "a", "a or b", "a, b or c": `last` before the last word, ", " before the others (so with
 // `last` ", ", "a, b, c").

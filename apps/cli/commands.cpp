@@ -195,8 +195,9 @@ int searchCommand(const CommandLine& line) {
     return endWithOutput(kestrovaName, formatOf(line).records(found), status);
 }
 
-// The data checker on a directory; `defaulted` when no one named it.
-int checkDataDirectory(std::string_view program, const std::string& directory, bool defaulted) {
+// The data checker on a directory; `which` follows its name on the report's first line.
+int checkDataDirectory(std::string_view program, const std::string& directory,
+                       std::string_view which) {
     // The guide looks its data files up in the current directory, so the checker reads them
     // from there too.
     DIR* entries = ::opendir(directory.c_str());
@@ -211,19 +212,18 @@ int checkDataDirectory(std::string_view program, const std::string& directory, b
 
     PosixFileSystem files;
     const CheckReport report = checkListings(files, allListings);
-    const std::string heading = "Data files in " + escapedText(files.currentDirectory()) +
-                                (defaulted ? " (the current directory)" : "") + "\n\n";
+    const std::string heading =
+        "Data files in " + escapedText(files.currentDirectory()) + std::string(which) + "\n\n";
     return endWithOutput(program, heading + formatReport(report),
                          report.clean() ? checkClean : checkProblems);
 }
 
-// Without a folder, both checkers check the current directory, as the guide itself reads its
-// data from the directory it runs in; kestrova's --data names another.
+// Without a folder, both checkers check the folder every other command reads: the --data
+// directory, else the guide's folder.
 int checkNamedDirectory(std::string_view program, const CommandLine& line) {
-    if (!line.operands.empty()) return checkDataDirectory(program, line.operands[0], false);
-    if (line.has(OptionKey::Data))
-        return checkDataDirectory(program, line.valueOr(OptionKey::Data, ""), false);
-    return checkDataDirectory(program, ".", true);
+    if (!line.operands.empty()) return checkDataDirectory(program, line.operands[0], "");
+    return checkDataDirectory(program, dataDirectory(line),
+                              line.has(OptionKey::Data) ? "" : " (the guide's folder)");
 }
 
 int checkCommand(const CommandLine& line) { return checkNamedDirectory(kestrovaName, line); }
@@ -236,6 +236,12 @@ int startCommand(const CommandLine& line) {
     const std::string guide = guideDirectory();
     return startGuide(guide, line.valueOr(OptionKey::Data, guide));
 }
+
+// The commands, options and values the bash completion offers, for the completion only.
+constexpr OptionDef completionTableOption = {.key = OptionKey::CompletionTable,
+                                             .longName = "completion-table",
+                                             .help = "print what the completion offers, and end",
+                                             .hidden = true};
 
 constexpr OptionDef kestrovaOptions[] = {
     {.key = OptionKey::Data,
@@ -266,6 +272,7 @@ constexpr OptionDef kestrovaOptions[] = {
      .longName = "list-formats",
      .help = "print the output forms, one a line, and end",
      .inCommandHelp = false},
+    completionTableOption,
 };
 
 constexpr CommandDef kestrovaCommands[] = {
@@ -304,7 +311,7 @@ constexpr CommandDef kestrovaCommands[] = {
      .summary = "check the data files, as velcheck does",
      .description =
          "Reads the data files of every listing in DIR (default: the --data directory,\n"
-         "else the current directory) as the guide reads them, and reports whether each\n"
+         "else the guide's folder) as the guide reads them, and reports whether each\n"
          "listing would run and every problem found. Ends with 0 when nothing is wrong,\n"
          "1 when a problem is found, 2 when the directory cannot be read.",
      .run = checkCommand},
@@ -319,6 +326,7 @@ constexpr OptionDef velcheckOptions[] = {
      .longName = "version",
      .shortName = 'V',
      .help = "print the version and end"},
+    completionTableOption,
 };
 
 std::string versionLine(std::string_view program) {
@@ -342,6 +350,8 @@ int run(const ProgramDef& program, std::span<const std::string> arguments,
     }
     if (line.has(OptionKey::Version))
         return endWithOutput(program.name, versionLine(program.name), success);
+    if (line.has(OptionKey::CompletionTable))
+        return endWithOutput(program.name, completionTable(program), success);
     if (line.has(OptionKey::ListFormats)) {
         std::string names;
         for (std::string_view name : formatNames()) names += std::string(name) + "\n";
@@ -379,7 +389,7 @@ const ProgramDef velcheckProgram{
     .itself = {.operandName = "DIR",
                .maxOperands = 1,
                .description =
-                   "Reads the data files of every listing in DIR (default: the current directory)\n"
+                   "Reads the data files of every listing in DIR (default: the guide's folder)\n"
                    "as the guide reads them, and reports whether each listing would run and every\n"
                    "problem found; the first line names the folder checked.",
                .run = velcheckCommand},

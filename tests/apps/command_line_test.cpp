@@ -67,6 +67,11 @@ TEST(CommandLine, OptionsStandWhereTheUserPutsThem) {
         {{"--", "show", "x"}, {"show", {"x"}, {}}},
         {{"show", "-"}, {"show", {"-"}, {}}},
         {{"show", ""}, {"show", {""}, {}}},
+        // Texts that a parser may take apart are given back as they are.
+        {{"show", "[a,b]", "--data", "[x]"}, {"show", {"[a,b]"}, {{Key::Data, "[x]"}}}},
+        {{"--data=", "list"}, {"list", {}, {{Key::Data, ""}}}},
+        {{"--data", "--", "show", "x"}, {"show", {"x"}, {{Key::Data, "--"}}}},
+        {{"search", "--", "--format=", "[w]"}, {"search", {"--format=", "[w]"}, {}}},
         // Help and the version need none of the command's arguments.
         {{"show", "--help"}, {"show", {}, {{Key::Help, ""}}}},
         {{"-h", "search"}, {"search", {}, {{Key::Help, ""}}}},
@@ -93,6 +98,17 @@ TEST(CommandLine, WhatIsNotUnderstoodIsAUsageErrorEvenBesideHelp) {
         {{"--frob=1", "--help"}, "unknown option \"--frob\""},
         {{"--form", "csv", "list"}, "unknown option \"--form\""},
         {{"--help=yes"}, "option --help takes no value"},
+        {{"list", "--version="}, "option --version takes no value|list"},
+        {{"-V", "-hx"}, "unknown option \"-x\" in \"-hx\""},
+        // The first of several, in the order given.
+        {{"search", "-5th", "--frob"}, "unknown option \"-5\" in \"-5th\"|search"},
+        {{"--frob", "---x", "show"}, "unknown option \"--frob\""},
+        {{"list", "---x", "--help=1"}, "unknown option \"---x\"|list"},
+        {{"frob", "--format", "xml", "-x"},
+         "unknown command \"frob\"; the commands are list, show, "
+         "search and check"},
+        {{"show", "--data", "-h5", "-5"}, "unknown option \"-5\"|show"},  // "-h5" is a value
+        {{"--format=xml", "frob"}, "unknown FORMAT \"xml\" for --format; it is text, csv or json"},
         {{"frob", "--help"},
          "unknown command \"frob\"; the commands are list, show, search and "
          "check"},
@@ -181,6 +197,41 @@ TEST(CommandLine, EachHelpNamesWhatItsCommandTakesWithinEightyColumns) {
         for (std::string_view lacked : c.lacks)
             EXPECT_EQ(text.find(lacked), std::string::npos) << lacked << " in:\n" << text;
         for (const std::string& line : linesOf(text)) EXPECT_LE(line.size(), 80u) << line;
+    }
+}
+
+// The completion offers a command the options the parser takes with it, and the hidden option
+// nowhere; the table's other lines come from the same rows.
+TEST(CommandLine, TheCompletionOffersWhatTheParserTakes) {
+    EXPECT_EQ(completionTable(velcheckProgram),
+              "command\t-\tDIR 1\noptions\t-\t--help --version\n");
+    const std::string table = completionTable(kestrovaProgram);
+    for (std::string_view line :
+         {"command\t-\t\noptions\t-\t--data --help --version --list-formats\n",
+          "command\tshow\tNAME\noptions\tshow\t--data --format --help\n",
+          "command\tcheck\tDIR 1\noptions\tcheck\t--data --help\n",
+          "\nvalue\t--format\tFORMAT text csv json\nvalue\t--in\tNAME\n"})
+        EXPECT_NE(table.find(line), std::string::npos) << line << " in:\n" << table;
+    EXPECT_EQ(table.find("completion-table"), std::string::npos) << table;
+    EXPECT_EQ(helpText(kestrovaProgram, kestrovaProgram.itself).find("completion-table"),
+              std::string::npos);
+
+    std::istringstream lines(table);
+    for (std::string kind, command, words;
+         lines >> kind >> command && std::getline(lines, words);) {
+        if (kind != "options") continue;
+        std::istringstream options(words);
+        for (std::string option; options >> option;) {
+            std::vector<std::string> arguments;
+            if (command != "-") arguments.push_back(command);
+            arguments.push_back(option);
+            if (option == "--data" || option == "--in") arguments.push_back("x");
+            if (option == "--format") arguments.push_back("csv");
+            const auto result = parse(kestrovaProgram, arguments);
+            EXPECT_TRUE(std::holds_alternative<Parsed>(result) ||
+                        std::get<std::string>(result).find("needs a") != std::string::npos)
+                << ::testing::PrintToString(arguments) << ": " << std::get<std::string>(result);
+        }
     }
 }
 

@@ -376,6 +376,29 @@ class CommandLineTest(unittest.TestCase):
         # One program file: velcheck is a relative link to kestrova.
         self.assertEqual(os.readlink(os.path.join(kt.build_dir(), "bin", "velcheck")), "kestrova")
 
+    def test_manual_page_lists_the_commands_and_options_of_the_tables(self):
+        # The launcher's own tables, as its completion reads them.
+        code, out, _ = self.kestrova_run("--completion-table", data=False)
+        self.assertEqual(code, 0)
+        commands, options, formats = set(), set(), []
+        for line in out.splitlines():
+            kind, key, words = line.split("\t")
+            if kind == "command" and key != "-":
+                commands.add(key)
+            elif kind == "options":
+                options.update(words.split())
+            elif key == "--format":
+                formats = words.split()[1:]
+        with open(os.path.join(kt.source_dir(), "doc", "kestrova.1.in")) as f:
+            page = f.read().replace("\\-", "-")
+        sections = dict(re.findall(r"^\.SH (\S+)\n(.*?)(?=^\.SH |\Z)", page, re.M | re.S))
+        entries = re.findall(r"^\.TP\n(.*)$", sections["COMMANDS"], re.M)
+        self.assertEqual({m.group(1) for m in (re.search(r"kestrova (\w+)", e) for e in entries)
+                          if m}, commands)
+        entries = re.findall(r"^\.TP\n(.*)$", sections["OPTIONS"], re.M)
+        self.assertEqual({name for e in entries for name in re.findall(r"--[a-z-]+", e)}, options)
+        self.assertIn(" " + formats[0] + '" | ' + " | ".join(formats[1:]) + "\n", page)
+
     def test_check_is_the_checker(self):
         checked = self.run_program(self.velcheck, self.data, data=False)
         self.assertEqual(checked[0], 1)
@@ -383,12 +406,16 @@ class CommandLineTest(unittest.TestCase):
         self.assertTrue(checked[1].startswith("Data files in %s\n\n" % self.data), checked[1])
         self.assertEqual(self.kestrova_run("check", self.data, data=False), checked)
         self.assertEqual(self.kestrova_run("check"), checked)
-        # Without a folder, both check the current directory, and say so.
-        here = self.run_program(self.velcheck, data=False, cwd=self.data)
-        self.assertTrue(here[1].startswith("Data files in %s (the current directory)\n\n"
-                                           % self.data), here[1])
-        self.assertEqual(here[1].split("\n", 1)[1], checked[1].split("\n", 1)[1])
-        self.assertEqual(self.kestrova_run("check", data=False, cwd=self.data), here)
+        # Without a folder, both check the folder every other command reads, the guide's,
+        # from any directory (the fixture's too), and say so.
+        guide = os.path.realpath(kt.guide_dir())
+        for cwd in (self.elsewhere, self.data):
+            with self.subTest(cwd=cwd):
+                default = self.run_program(self.velcheck, data=False, cwd=cwd)
+                self.assertEqual(default[0], 0, default)
+                self.assertTrue(default[1].startswith("Data files in %s (the guide's folder)\n\n"
+                                                      % guide), default[1])
+                self.assertEqual(self.kestrova_run("check", data=False, cwd=cwd), default)
 
     def test_default_data_is_the_guides_own(self):
         # The launcher of the build reads the build's guide folder, from any directory.

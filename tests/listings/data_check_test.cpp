@@ -491,7 +491,7 @@ protected:
 TEST_F(VelcheckProgram, ExitsWith0WhenCleanWith1OnAProblemAnd2ForADirectoryItCannotRead) {
     ASSERT_TRUE(std::filesystem::exists(program)) << "build the velcheck target first";
 
-    EXPECT_EQ(run("cd '" + dir.string() + "' && '" + program + "'"), 0) << output;
+    EXPECT_EQ(run("'" + program + "' '" + dir.string() + "'"), 0) << output;
     EXPECT_NE(output.find("no problems found."), std::string::npos) << output;
 
     std::filesystem::remove(dir / "ZOONOTE.DAT");
