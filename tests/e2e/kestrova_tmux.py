@@ -1028,19 +1028,21 @@ def start_on_pty(argv, env=None, cwd=None, ignore_hangup=False):
 
 
 def run_command(argv, timeout=None, env=None, stdin=subprocess.DEVNULL,
-                stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=None):
-    """subprocess.run for a program that may start others: it runs in a session of its own,
-    and at its end, on the timeout or on any failure, every process it started is killed, not
-    only the first. Returns a CompletedProcess of bytes, with `rusage` the program's own
-    resource usage; fails when the program outlasts the timeout (TIMEOUT unless given) or a
-    process it started survives its end."""
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=None, user=None):
+    """subprocess.run for a program that may start others: it runs in a session of its own
+    (as the user and group ids `user` if given), and at its end, on the timeout or on any
+    failure, every process it started is killed, not only the first. Returns a
+    CompletedProcess of bytes, with `rusage` the program's own resource usage; fails when the
+    program outlasts the timeout (TIMEOUT unless given) or a process it started survives its
+    end."""
     mark = new_mark()
     name, value = mark.split("=", 1)
     env = dict(os.environ if env is None else env)
     env[name] = value
     deadline = time.monotonic() + (timeout or TIMEOUT)
+    ids = {} if user is None else {"user": user[0], "group": user[1], "extra_groups": []}
     proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=stdin, stdout=stdout, stderr=stderr,
-                            start_new_session=True)
+                            start_new_session=True, **ids)
     streams = {"stdout": proc.stdout, "stderr": proc.stderr}
     taken = {key: [] for key in streams}
     readers = [threading.Thread(target=lambda f=f, into=taken[key]: into.append(f.read()),
