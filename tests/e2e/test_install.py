@@ -388,5 +388,33 @@ class OrderTest(kt.SessionTest):
         self.assertEqual(owned_by(self.build, 0), [])
 
 
+class PackageListTest(unittest.TestCase):
+    """The Debian packages are listed once, in packaging/apt/, and every command that installs
+    packages takes them from there."""
+
+    def test_each_package_once_with_its_reason_and_every_install_from_the_lists(self):
+        root = kt.source_dir()
+        seen = {}
+        for path in sorted(glob.glob(os.path.join(root, "packaging", "apt", "*.txt"))):
+            with open(path) as f:
+                for number, line in enumerate(f, 1):
+                    names, _, reason = line.partition("#")
+                    if not names.strip():
+                        continue
+                    where = "%s:%d" % (os.path.relpath(path, root), number)
+                    self.assertEqual(len(names.split()), 1, "one package a line: " + where)
+                    self.assertTrue(reason.strip(), "no reason given: " + where)
+                    name = names.strip()
+                    self.assertNotIn(name, seen, "%s listed again at %s" % (name, where))
+                    seen[name] = where
+        self.assertIn("libcli11-dev", seen)
+        for name in ["README.md", ".ci/run"] + glob.glob(os.path.join(root, "doc", "*.md")):
+            with open(os.path.join(root, name)) as f:
+                for line in f:
+                    if "apt-get install" in line and "./" not in line:
+                        named = [word for word in line.split() if word in seen]
+                        self.assertEqual(named, [], "%s names packages: %s" % (name, line))
+
+
 if __name__ == "__main__":
     kt.main()
