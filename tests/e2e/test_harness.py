@@ -152,6 +152,7 @@ class EndOfTheTestProcessTest(kt.SessionTest):
                 test = subprocess.Popen([sys.executable, "-c", KILLED_TEST, here],
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                         text=True)
+                mark = None
                 try:
                     folder, mark = test.stdout.readline().split()
                     started = kt.marked_processes(mark)
@@ -170,7 +171,7 @@ class EndOfTheTestProcessTest(kt.SessionTest):
                     test.kill()
                     test.wait()
                     test.stdout.close()
-                    if "mark" in locals():
+                    if mark:
                         kt.end_marked(mark)
 
 
