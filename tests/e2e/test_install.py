@@ -273,20 +273,23 @@ class UninstallTest(kt.SessionTest):
 
     def test_uninstall_removes_what_the_install_put_in_place(self):
         cmake = tool("cmake", "cmake")
-        # (the folders there before the install, which stay; the uninstall, as the README
-        # gives it or as the build's target)
+        script = [cmake, "-P", os.path.join(kt.build_dir(), "uninstall.cmake")]
+        # (the folders there before the install, which stay; how many installs; the
+        # uninstall, as the README gives it or as the build's target)
         cases = (
-            ([], [cmake, "-P", os.path.join(kt.build_dir(), "uninstall.cmake")]),
-            (["bin", "share/man", "share/doc"],
+            ([], 1, script),
+            (["bin", "share/man", "share/doc"], 1,
              [cmake, "--build", kt.build_dir(), "--target", "uninstall"]),
+            (["bin"], 2, script),
         )
-        for before, uninstall in cases:
-            with self.subTest(before=before):
+        for before, installs, uninstall in cases:
+            with self.subTest(before=before, installs=installs):
                 prefix = os.path.join(self.make_dir(), "local")
                 for folder in before:
                     os.makedirs(os.path.join(prefix, folder))
                 kept = folders_under(prefix) if before else []
-                cmake_install(prefix)
+                for _ in range(installs):
+                    cmake_install(prefix)
                 installed = files_under(prefix)
                 self.assertIn(os.path.join("libexec", "kestrova", "vela"), installed)
                 # A package made in between installs under DESTDIR: the uninstall still knows
