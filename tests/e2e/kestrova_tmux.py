@@ -708,8 +708,13 @@ class Session:
         a process of the session survives that."""
         survivors = []
         if self.socket:
-            subprocess.run([self.tmux, "-S", self.socket, "kill-server"],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # A server that does not answer (stopped, say) is killed with the rest below.
+            try:
+                subprocess.run([self.tmux, "-S", self.socket, "kill-server"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=TIMEOUT)
+            except subprocess.TimeoutExpired:
+                pass
             self.socket = None
             # What outlives its pane (a program that ignores SIGHUP or hangs, the wrapper
             # when the terminal was no longer its own, a child gone to a session of its own)

@@ -8,6 +8,7 @@ import shlex
 import signal
 import subprocess
 import sys
+import threading
 import time
 from unittest import mock
 
@@ -96,6 +97,22 @@ class HarnessTest(kt.SessionTest):
                 session.close()
                 alive = [pid for pid in started if kt.process_alive(pid)]
                 self.assertEqual(alive, [], "processes of the session outlived it")
+
+    def test_a_stopped_server_is_ended_too(self):
+        # tmux's kill-server waits for an answer that a stopped server never gives.
+        session = self.start(shell("true"))
+        server = [pid for pid in session.processes()
+                  if kt._command_line(pid).startswith(session.tmux)]
+        self.assertEqual(len(server), 1)
+        os.kill(server[0], signal.SIGSTOP)
+        with mock.patch.object(kt, "TIMEOUT", 1.0):
+            closing = threading.Thread(target=session.close, daemon=True)
+            closing.start()
+            closing.join(10)
+        alive = kt.process_alive(server[0])
+        kt.end_marked(session.mark)
+        self.assertFalse(closing.is_alive(), "the session's end waited for the server")
+        self.assertFalse(alive, "the stopped server outlived the session")
 
     def test_a_command_ends_every_process_it_started(self):
         # A program run outside tmux that leaves a process behind in a session of its own.
