@@ -11,7 +11,12 @@
 #   share/doc/kestrova/                  copyright and changelog
 #
 # Every real install (not one staged under DESTDIR, as cpack's is) writes the files it put in
-# place to <build>/kestrova_installed.txt, which the `uninstall` target removes again.
+# place, and the folders it had to make for them, to <build>/kestrova_installed.txt; the
+# uninstall (`cmake -P <build>/uninstall.cmake`, or the `uninstall` target) removes them again,
+# and writes nothing into the build folder. An install may follow a step of another user (root
+# through sudo) in the same build folder: the files such a step left there that an install
+# writes (the record, CMake's install_manifest.txt) are removed before they are written again,
+# as the owner of the folder may.
 
 set(KESTROVA_INSTALL_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/kestrova)
 set(KESTROVA_INSTALL_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/kestrova)
@@ -19,6 +24,33 @@ set(KESTROVA_INSTALL_MAN_DIR ${CMAKE_INSTALL_MANDIR}/man1)
 set(KESTROVA_STAGED ${CMAKE_BINARY_DIR}/install)
 file(MAKE_DIRECTORY ${KESTROVA_STAGED})
 find_program(KESTROVA_GZIP gzip REQUIRED)
+set(KESTROVA_INSTALLED_RECORD ${CMAKE_BINARY_DIR}/kestrova_installed.txt)
+set(KESTROVA_INSTALL_MANIFEST ${CMAKE_BINARY_DIR}/install_manifest.txt)
+
+# The first rule: which of the install's folders, and of the folders above them up to the
+# prefix, are there before a real install. Those that are not, the install made.
+set(KESTROVA_INSTALL_FOLDERS "")
+foreach(folder ${CMAKE_INSTALL_BINDIR} ${KESTROVA_INSTALL_PROGRAM_DIR} ${KESTROVA_INSTALL_GUIDE_DIR}
+               ${KESTROVA_INSTALL_MAN_DIR} ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+               ${KESTROVA_INSTALL_DOC_DIR})
+  while(folder AND NOT IS_ABSOLUTE "${folder}")
+    list(APPEND KESTROVA_INSTALL_FOLDERS ${folder})
+    get_filename_component(folder "${folder}" DIRECTORY)
+  endwhile()
+endforeach()
+list(REMOVE_DUPLICATES KESTROVA_INSTALL_FOLDERS)
+install(CODE "set(KESTROVA_INSTALL_FOLDERS \"${KESTROVA_INSTALL_FOLDERS}\")")
+install(CODE [[
+  set(KESTROVA_FOLDERS_ABSENT "")
+  if("$ENV{DESTDIR}" STREQUAL "")
+    foreach(folder "" ${KESTROVA_INSTALL_FOLDERS})
+      string(REGEX REPLACE "/$" "" path "${CMAKE_INSTALL_PREFIX}/${folder}")
+      if(NOT IS_DIRECTORY "${path}")
+        list(APPEND KESTROVA_FOLDERS_ABSENT "${path}")
+      endif()
+    endforeach()
+  endif()
+]])
 
 # The programs, and their links in the guide's folder, relative so that the tree can move.
 install(TARGETS vela velb DESTINATION ${KESTROVA_INSTALL_PROGRAM_DIR})
@@ -100,15 +132,46 @@ add_custom_target(changelog ALL DEPENDS ${KESTROVA_STAGED}/changelog.gz)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/debian/copyright ${KESTROVA_STAGED}/changelog.gz
         DESTINATION ${KESTROVA_INSTALL_DOC_DIR})
 
-# The last rule: what a real install put in place, for `uninstall`.
-install(CODE "set(KESTROVA_INSTALLED_RECORD \"${CMAKE_BINARY_DIR}/kestrova_installed.txt\")")
+# The last rule: what a real install put in place, for the uninstall (the files, then the
+# folders it made, each ending in /); and room for the manifest CMake writes next, whoever
+# wrote the last one.
+install(CODE "set(KESTROVA_INSTALLED_RECORD \"${KESTROVA_INSTALLED_RECORD}\")
+  set(KESTROVA_INSTALL_MANIFEST \"${KESTROVA_INSTALL_MANIFEST}\")")
 install(CODE [[
   if("$ENV{DESTDIR}" STREQUAL "")
-    string(REPLACE ";" "\n" installed "${CMAKE_INSTALL_MANIFEST_FILES}")
-    file(WRITE "${KESTROVA_INSTALLED_RECORD}" "${CMAKE_INSTALL_PREFIX}\n${installed}\n")
+    set(record "${CMAKE_INSTALL_PREFIX}\n")
+    foreach(path ${CMAKE_INSTALL_MANIFEST_FILES})
+      string(APPEND record "${path}\n")
+    endforeach()
+    # The folders an earlier install into the same prefix made are still this one's to remove.
+    set(made "")
+    if(EXISTS "${KESTROVA_INSTALLED_RECORD}")
+      file(STRINGS "${KESTROVA_INSTALLED_RECORD}" earlier)
+      list(POP_FRONT earlier earlier_prefix)
+      if(earlier_prefix STREQUAL CMAKE_INSTALL_PREFIX)
+        list(FILTER earlier INCLUDE REGEX "/$")
+        list(TRANSFORM earlier REPLACE "/$" "")
+        set(made ${earlier})
+      endif()
+    endif()
+    list(APPEND made ${KESTROVA_FOLDERS_ABSENT})
+    list(REMOVE_DUPLICATES made)
+    foreach(path ${made})
+      if(IS_DIRECTORY "${path}")
+        string(APPEND record "${path}/\n")
+      endif()
+    endforeach()
+    file(REMOVE "${KESTROVA_INSTALLED_RECORD}")
+    file(WRITE "${KESTROVA_INSTALLED_RECORD}" "${record}")
   endif()
+  file(REMOVE "${KESTROVA_INSTALL_MANIFEST}")
 ]])
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/uninstall.cmake CONTENT [[
+# Removes what the last real install of this build put in place: cmake -P uninstall.cmake
+set(RECORD "@KESTROVA_INSTALLED_RECORD@")
+set(MANIFEST "@KESTROVA_INSTALL_MANIFEST@")
+include("@CMAKE_SOURCE_DIR@/cmake/uninstall.cmake")
+]] @ONLY)
 add_custom_target(uninstall
-  COMMAND ${CMAKE_COMMAND} -DRECORD=${CMAKE_BINARY_DIR}/kestrova_installed.txt
-          -P ${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake
+  COMMAND ${CMAKE_COMMAND} -P ${CMAKE_BINARY_DIR}/uninstall.cmake
   COMMENT "Removing what the last cmake --install of this build put in place" VERBATIM)

@@ -15,7 +15,11 @@ from the replay alone.
 
 A session ends everything it started: at the end every process that carries the session's
 mark in its environment (the tmux server, the wrapper, the program and all they started) is
-killed, and a process that survives that fails the test.
+killed, and a process that survives that fails the test. The test process keeps all its
+temporary folders in one of its own, and a guard outside its process tree (leftovers.py) ends
+every process marked under that folder and removes it once the test process is gone, also when
+it was killed or interrupted: the tmux server leaves the test's process tree, so a kill of that
+tree (CTest's timeout) would not reach it.
 """
 
 import fcntl
@@ -25,12 +29,15 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import termios
 import threading
 import time
 import unittest
 import uuid
+
+import leftovers
 
 ROWS = 25
 COLUMNS = 80
@@ -93,8 +100,40 @@ def ansi_to_pc(n):
 
 # Marks a cell that tmux's capture leaves out (see parse_capture); the replay supplies it.
 _OMITTED = "omitted"
-# The variable that marks every process of one session (its value is the session's folder).
-SESSION_MARK = "KESTROVA_E2E_SESSION"
+# The variable that marks every process of one session (its value is the session's folder,
+# or another path under the test process's folder).
+SESSION_MARK = leftovers.SESSION_MARK
+# CTest names the run in this file (leftovers.py begin); a test run by hand is a run of its own.
+RUN_FILE_VARIABLE = "KESTROVA_E2E_RUN_FILE"
+
+
+def _run_tag():
+    try:
+        with open(os.environ[RUN_FILE_VARIABLE]) as f:
+            return f.read().strip()
+    except (KeyError, OSError):
+        return "solo" + uuid.uuid4().hex[:8]
+
+
+def _take_temporary_folders():
+    """Makes the test process's folder, where every temporary folder it makes goes from now
+    on, and starts its guard; returns the folder. Others may pass through it (an install test
+    runs steps as another user), but only its owner can list it."""
+    folder = tempfile.mkdtemp(prefix=os.path.basename(leftovers.run_folder_prefix(_run_tag())))
+    os.chmod(folder, 0o711)
+    read_end, write_end = os.pipe()
+    # The guard gets the read end; the write end, never inherited, closes when this process
+    # ends, however it ends.
+    subprocess.run([sys.executable, os.path.abspath(leftovers.__file__), "guard", folder],
+                   stdin=read_end, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   check=True)
+    os.close(read_end)
+    _take_temporary_folders.write_end = write_end
+    tempfile.tempdir = folder
+    return folder
+
+
+TEST_FOLDER = _take_temporary_folders()
 
 
 class Cell:
@@ -669,8 +708,13 @@ class Session:
         a process of the session survives that."""
         survivors = []
         if self.socket:
-            subprocess.run([self.tmux, "-S", self.socket, "kill-server"],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # A server that does not answer (stopped, say) is killed with the rest below.
+            try:
+                subprocess.run([self.tmux, "-S", self.socket, "kill-server"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=TIMEOUT)
+            except subprocess.TimeoutExpired:
+                pass
             self.socket = None
             # What outlives its pane (a program that ignores SIGHUP or hangs, the wrapper
             # when the terminal was no longer its own, a child gone to a session of its own)
@@ -913,7 +957,7 @@ class Session:
 
 def new_mark():
     """A mark for the environment of the processes of one run: "NAME=value"."""
-    return "%s=run-%s" % (SESSION_MARK, uuid.uuid4().hex)
+    return "%s=%s" % (SESSION_MARK, os.path.join(TEST_FOLDER, "run-" + uuid.uuid4().hex))
 
 
 def process_alive(pid):
@@ -989,19 +1033,21 @@ def start_on_pty(argv, env=None, cwd=None, ignore_hangup=False):
 
 
 def run_command(argv, timeout=None, env=None, stdin=subprocess.DEVNULL,
-                stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=None):
-    """subprocess.run for a program that may start others: it runs in a session of its own,
-    and at its end, on the timeout or on any failure, every process it started is killed, not
-    only the first. Returns a CompletedProcess of bytes, with `rusage` the program's own
-    resource usage; fails when the program outlasts the timeout (TIMEOUT unless given) or a
-    process it started survives its end."""
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=None, user=None):
+    """subprocess.run for a program that may start others: it runs in a session of its own
+    (as the user and group ids `user` if given), and at its end, on the timeout or on any
+    failure, every process it started is killed, not only the first. Returns a
+    CompletedProcess of bytes, with `rusage` the program's own resource usage; fails when the
+    program outlasts the timeout (TIMEOUT unless given) or a process it started survives its
+    end."""
     mark = new_mark()
     name, value = mark.split("=", 1)
     env = dict(os.environ if env is None else env)
     env[name] = value
     deadline = time.monotonic() + (timeout or TIMEOUT)
+    ids = {} if user is None else {"user": user[0], "group": user[1], "extra_groups": []}
     proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=stdin, stdout=stdout, stderr=stderr,
-                            start_new_session=True)
+                            start_new_session=True, **ids)
     streams = {"stdout": proc.stdout, "stderr": proc.stderr}
     taken = {key: [] for key in streams}
     readers = [threading.Thread(target=lambda f=f, into=taken[key]: into.append(f.read()),

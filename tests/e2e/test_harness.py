@@ -6,13 +6,16 @@ every process it started, wherever that went."""
 import os
 import shlex
 import signal
+import subprocess
 import sys
+import threading
 import time
 from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import kestrova_tmux as kt  # noqa: E402
+import leftovers  # noqa: E402
 
 # PC colours of the ANSI backgrounds the programs below use.
 BLUE, GREEN, RED = 1, 2, 4
@@ -95,6 +98,22 @@ class HarnessTest(kt.SessionTest):
                 alive = [pid for pid in started if kt.process_alive(pid)]
                 self.assertEqual(alive, [], "processes of the session outlived it")
 
+    def test_a_stopped_server_is_ended_too(self):
+        # tmux's kill-server waits for an answer that a stopped server never gives.
+        session = self.start(shell("true"))
+        server = [pid for pid in session.processes()
+                  if kt._command_line(pid).startswith(session.tmux)]
+        self.assertEqual(len(server), 1)
+        os.kill(server[0], signal.SIGSTOP)
+        with mock.patch.object(kt, "TIMEOUT", 1.0):
+            closing = threading.Thread(target=session.close, daemon=True)
+            closing.start()
+            closing.join(10)
+        alive = kt.process_alive(server[0])
+        kt.end_marked(session.mark)
+        self.assertFalse(closing.is_alive(), "the session's end waited for the server")
+        self.assertFalse(alive, "the stopped server outlived the session")
+
     def test_a_command_ends_every_process_it_started(self):
         # A program run outside tmux that leaves a process behind in a session of its own.
         pid_file = os.path.join(self.make_dir(), "escaped")
@@ -120,6 +139,86 @@ class HarnessTest(kt.SessionTest):
         self.assertIn("sleep 1000", str(caught.exception))
         for pid in session.processes():
             os.kill(pid, signal.SIGKILL)
+
+
+# A test process that starts an interactive shell in a session, with a job that ignores the
+# hang-up, then waits to be ended from outside.
+KILLED_TEST = r"""
+import sys, time
+sys.path.insert(0, sys.argv[1])
+import kestrova_tmux as kt
+session = kt.Session("bash --norc --noprofile -i", env={"PS1": "$ "})
+session.wait_for_text("$")
+session.type("(trap '' HUP; exec sleep 1000) &\n")
+while len(session.processes()) < 5:  # the server, cat, the wrapper, bash and the sleep
+    time.sleep(kt.POLL)
+print(kt.TEST_FOLDER, session.mark, flush=True)
+time.sleep(1000)
+"""
+
+
+class EndOfTheTestProcessTest(kt.SessionTest):
+
+    def test_what_a_killed_test_started_ends_with_it(self):
+        # However the test process ends (CTest's timeout kills it and its children with
+        # SIGKILL; an interrupt), the tmux server it started, everything in the session and
+        # its folder go too.
+        here = os.path.dirname(os.path.abspath(__file__))
+        for sig in (signal.SIGKILL, signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                test = subprocess.Popen([sys.executable, "-c", KILLED_TEST, here],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                        text=True)
+                mark = None
+                try:
+                    folder, mark = test.stdout.readline().split()
+                    started = kt.marked_processes(mark)
+                    self.assertGreaterEqual(len(started), 5)
+                    test.send_signal(sig)
+                    test.wait()
+                    deadline = time.monotonic() + kt.TIMEOUT
+                    while kt.marked_processes(mark) or os.path.exists(folder):
+                        if time.monotonic() > deadline:
+                            self.fail("left after the test process: %s%s" % (
+                                kt.describe((pid, kt._command_line(pid))
+                                            for pid in kt.marked_processes(mark)),
+                                " and " + folder if os.path.exists(folder) else ""))
+                        time.sleep(kt.POLL)
+                finally:
+                    test.kill()
+                    test.wait()
+                    test.stdout.close()
+                    if mark:
+                        kt.end_marked(mark)
+
+
+class LeftoversTest(kt.SessionTest):
+
+    def test_the_last_case_fails_naming_what_a_run_left(self):
+        # A process marked under a folder of the run, and the folder; then nothing.
+        record = os.path.join(self.make_dir(), "run")
+        checker = os.path.join(os.path.dirname(os.path.abspath(__file__)), "leftovers.py")
+        subprocess.run([sys.executable, checker, "begin", record], check=True)
+        with open(record) as f:
+            folder = leftovers.run_folder_prefix(f.read().strip()) + "test"
+        os.mkdir(folder)
+        left = subprocess.Popen(["sleep", "1000"], start_new_session=True,
+                                env={kt.SESSION_MARK: os.path.join(folder, "run-1")})
+        self.addCleanup(left.wait)
+        self.addCleanup(left.kill)
+        check = subprocess.run([sys.executable, checker, "check", record], text=True,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               env=dict(os.environ, KESTROVA_E2E_GUARD_WAIT="0.5"))
+        self.assertEqual(check.returncode, 1)
+        self.assertIn("left running: %d sleep 1000" % left.pid, check.stderr)
+        self.assertIn("left behind: %s" % folder, check.stderr)
+        left.wait(timeout=kt.TIMEOUT)
+        self.assertFalse(os.path.exists(folder))
+        # What is left is ended by that check: the next finds nothing.
+        subprocess.run([sys.executable, checker, "begin", record], check=True)
+        check = subprocess.run([sys.executable, checker, "check", record], text=True,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual((check.returncode, check.stderr), (0, ""))
 
 
 if __name__ == "__main__":

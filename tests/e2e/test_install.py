@@ -2,15 +2,19 @@
 the Debian package that cpack makes, checked by lintian and unpacked into a fresh root. From an
 unrelated directory the launcher runs the guide on the installed content, museums included; its
 commands read that content; the checker passes it; the manual pages render without a warning;
-and the uninstall removes what `cmake --install` put in place."""
+the uninstall removes what `cmake --install` put in place and the folders it made; and the
+README's ways work after each other in any order, with the steps of root (sudo) in a build
+folder of an ordinary user."""
 
 import glob
 import gzip
 import json
 import os
+import pwd
 import shutil
 import sys
 import tempfile
+import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -32,9 +36,10 @@ def tool(name, package):
     return path
 
 
-def run(command, cwd=None, env=None):
-    """Runs a command to its end; returns its status, standard output and standard error."""
-    result = kt.run_command(command, cwd=cwd, env=env, timeout=max(kt.TIMEOUT, 120))
+def run(command, cwd=None, env=None, user=None):
+    """Runs a command to its end (as the ids `user` if given); returns its status, standard
+    output and standard error."""
+    result = kt.run_command(command, cwd=cwd, env=env, timeout=max(kt.TIMEOUT, 300), user=user)
     return (result.returncode, result.stdout.decode("utf-8", "replace"),
             result.stderr.decode("utf-8", "replace"))
 
@@ -258,30 +263,160 @@ class PackageTest(kt.SessionTest):
         self.assertEqual(shown["velb.1.gz"], shown["kestrova.1.gz"])
 
 
+def folders_under(root):
+    """Every folder under root, and root itself, as paths relative to it."""
+    return sorted(os.path.relpath(folder, root) for folder, _, _ in os.walk(root))
+
+
 class UninstallTest(kt.SessionTest):
     """The uninstall of a `cmake --install`."""
 
     def test_uninstall_removes_what_the_install_put_in_place(self):
-        prefix = os.path.join(self.make_dir(), "local")
-        cmake_install(prefix)
-        installed = files_under(prefix)
-        self.assertIn(os.path.join("libexec", "kestrova", "vela"), installed)
-        # A package made in between installs under DESTDIR: the uninstall still knows the
-        # prefix of the install, and removes nothing outside it.
-        make_package(self.make_dir())
-
         cmake = tool("cmake", "cmake")
-        code, out, err = run([cmake, "--build", kt.build_dir(), "--target", "uninstall"])
-        self.assertEqual(code, 0, out + err)
-        self.assertEqual(files_under(prefix), [])
-        for folder in ("share/kestrova", "libexec/kestrova", "share/doc/kestrova"):
-            self.assertFalse(os.path.exists(os.path.join(prefix, folder)), folder)
-        for path in installed:
-            self.assertIn("Removed %s" % os.path.join(prefix, path), out)
-        # Once more: nothing is recorded any longer, and nothing happens.
-        code, out, err = run([cmake, "--build", kt.build_dir(), "--target", "uninstall"])
-        self.assertEqual(code, 0, out + err)
-        self.assertIn("Nothing to remove", out)
+        script = [cmake, "-P", os.path.join(kt.build_dir(), "uninstall.cmake")]
+        # (the folders there before the install, which stay; how many installs; the
+        # uninstall, as the README gives it or as the build's target)
+        cases = (
+            ([], 1, script),
+            (["bin", "share/man", "share/doc"], 1,
+             [cmake, "--build", kt.build_dir(), "--target", "uninstall"]),
+            (["bin"], 2, script),
+        )
+        for before, installs, uninstall in cases:
+            with self.subTest(before=before, installs=installs):
+                prefix = os.path.join(self.make_dir(), "local")
+                for folder in before:
+                    os.makedirs(os.path.join(prefix, folder))
+                kept = folders_under(prefix) if before else []
+                for _ in range(installs):
+                    cmake_install(prefix)
+                installed = files_under(prefix)
+                self.assertIn(os.path.join("libexec", "kestrova", "vela"), installed)
+                # A package made in between installs under DESTDIR: the uninstall still knows
+                # the prefix of the install, and removes nothing outside it.
+                make_package(self.make_dir())
+
+                code, out, err = run(uninstall)
+                self.assertEqual(code, 0, out + err)
+                self.assertEqual(files_under(prefix) if before else [], [])
+                # The folders the install made go; those it found stay.
+                self.assertEqual(folders_under(prefix) if os.path.exists(prefix) else [], kept)
+                for path in installed:
+                    self.assertIn("Removed %s" % os.path.join(prefix, path), out)
+                # The record and the manifest of the install are gone from the build folder.
+                for name in ("kestrova_installed.txt", "install_manifest.txt"):
+                    self.assertFalse(os.path.exists(os.path.join(kt.build_dir(), name)), name)
+                # Once more: nothing is recorded any longer, and nothing happens.
+                code, out, err = run(uninstall)
+                self.assertEqual(code, 0, out + err)
+                self.assertIn("Nothing to remove", out)
+
+
+def owned_by(root, uid):
+    """The paths under root (relative to it) that belong to the user id."""
+    return sorted(os.path.relpath(os.path.join(folder, name), root)
+                  for folder, folders, names in os.walk(root) for name in folders + names
+                  if os.lstat(os.path.join(folder, name)).st_uid == uid)
+
+
+@unittest.skipUnless(os.geteuid() == 0, "the steps of root and of a user need root to run")
+class OrderTest(kt.SessionTest):
+    """The README's ways one after another, in a Release build folder of an ordinary user
+    (nobody), with the steps the README runs through sudo run by root: each works after any
+    other."""
+
+    def setUp(self):
+        try:
+            entry = pwd.getpwnam("nobody")
+        except KeyError:
+            self.skipTest("there is no user nobody to build as")
+        self.user = (entry.pw_uid, entry.pw_gid)
+        self.work = self.make_dir()
+        os.chmod(self.work, 0o755)
+        self.home = os.path.join(self.work, "home")
+        os.mkdir(self.home)
+        os.chown(self.home, *self.user)
+        if run(["test", "-r", os.path.join(kt.source_dir(), "CMakeLists.txt")],
+               user=self.user)[0] != 0:
+            self.skipTest("the user nobody cannot read the source tree")
+        self.env = dict(os.environ, HOME=self.home)
+        self.build = os.path.join(self.home, "build-release")
+        self.as_user([tool("cmake", "cmake"), "-S", kt.source_dir(), "-B", self.build,
+                      "-DCMAKE_BUILD_TYPE=Release", "-DKESTROVA_TESTS=OFF"])
+        self.as_user([tool("cmake", "cmake"), "--build", self.build, "-j4"])
+
+    def step(self, command, user=None, cwd=None):
+        code, out, err = run(command, cwd=cwd, env=self.env, user=user)
+        self.assertEqual(code, 0, "%s failed:\n%s%s" % (" ".join(command), out, err))
+        return out
+
+    def as_user(self, command, cwd=None):
+        return self.step(command, self.user, cwd)
+
+    def test_the_ways_of_the_readme_in_any_order(self):
+        cmake, cpack = tool("cmake", "cmake"), tool("cpack", "cmake")
+        system = os.path.join(self.work, "usr", "local")  # /usr/local, as root sees it
+        own = os.path.join(self.home, "guide")  # --prefix DIR of the user's own
+        uninstall = [cmake, "-P", os.path.join(self.build, "uninstall.cmake")]
+
+        def package():
+            for old in glob.glob(os.path.join(self.build, "kestrova_*.deb")):
+                os.remove(old)
+            self.as_user([cpack], cwd=self.build)
+            packages = glob.glob(os.path.join(self.build, "kestrova_*.deb"))
+            self.assertEqual(len(packages), 1)
+            return packages[0]
+
+        # Installed and removed again by root: nothing of root's is left in the build folder.
+        self.step([cmake, "--install", self.build, "--strip", "--prefix", system])
+        self.step(uninstall)
+        self.assertEqual(owned_by(self.build, 0), [])
+        self.assertEqual(files_under(system), [])
+        # The package after that, and installed by root (unpacked into a root of its own).
+        deb = package()
+        root = os.path.join(self.work, "root")
+        self.step([tool("dpkg-deb", "dpkg"), "-x", deb, root])
+        self.assertIn("HOTELS (hotels)", self.step([os.path.join(root, "usr/bin/kestrova"),
+                                                    "show", "hotels"]))
+        # Root's install, then the user's package and the user's own install after it, then
+        # root's uninstall (of the last install) and the build's target once more.
+        self.step([cmake, "--install", self.build, "--strip", "--prefix", system])
+        package()
+        self.as_user([cmake, "--install", self.build, "--prefix", own])
+        self.step(uninstall)
+        self.assertFalse(os.path.exists(own))
+        self.assertIn("Nothing to remove", self.step([cmake, "--build", self.build, "--target",
+                                                      "uninstall"]))
+        package()
+        self.assertEqual(owned_by(self.build, 0), [])
+
+
+class PackageListTest(unittest.TestCase):
+    """The Debian packages are listed once, in packaging/apt/, and every command that installs
+    packages takes them from there."""
+
+    def test_each_package_once_with_its_reason_and_every_install_from_the_lists(self):
+        root = kt.source_dir()
+        seen = {}
+        for path in sorted(glob.glob(os.path.join(root, "packaging", "apt", "*.txt"))):
+            with open(path) as f:
+                for number, line in enumerate(f, 1):
+                    names, _, reason = line.partition("#")
+                    if not names.strip():
+                        continue
+                    where = "%s:%d" % (os.path.relpath(path, root), number)
+                    self.assertEqual(len(names.split()), 1, "one package a line: " + where)
+                    self.assertTrue(reason.strip(), "no reason given: " + where)
+                    name = names.strip()
+                    self.assertNotIn(name, seen, "%s listed again at %s" % (name, where))
+                    seen[name] = where
+        self.assertIn("libcli11-dev", seen)
+        for name in ["README.md", ".ci/run"] + glob.glob(os.path.join(root, "doc", "*.md")):
+            with open(os.path.join(root, name)) as f:
+                for line in f:
+                    if "apt-get install" in line and "./" not in line:
+                        named = [word for word in line.split() if word in seen]
+                        self.assertEqual(named, [], "%s names packages: %s" % (name, line))
 
 
 if __name__ == "__main__":
