@@ -25,6 +25,7 @@
 #include "terminal/child_output_filter.hpp"
 #include "terminal/cp437.hpp"
 #include "terminal/pc_colour.hpp"
+#include "terminal/utf8.hpp"
 
 namespace kestrova {
 
@@ -111,11 +112,61 @@ constexpr int brightStep = 8;
 // The ANSI colours the emulator's palette holds, and the PC has: 8 dark, 8 bright.
 constexpr int paletteColours = 16;
 
+// The emulator's widths, asked of an emulator of its own: the columns its cursor moves for a
+// character written after a letter, in which a combining mark goes on the letter. Each answer
+// is kept: the widths of a build of the library never change.
+class ProbedWidths : public EmulatorWidths {
+public:
+    ProbedWidths() : probe_(vterm_new(1, probeColumns)), known_(cacheBytes, 0) {
+        vterm_set_utf8(probe_, 1);
+        vterm_state_reset(vterm_obtain_state(probe_), 1);
+    }
+    ~ProbedWidths() override { vterm_free(probe_); }
+    ProbedWidths(const ProbedWidths&) = delete;
+    ProbedWidths& operator=(const ProbedWidths&) = delete;
+
+    bool takesNoColumn(char32_t c) override {
+        if (c > utf8::highestCodePoint) return false;
+        std::uint8_t& entry = known_[c / perByte];
+        const int shift = static_cast<int>(c % perByte) * 2;
+        const int known = (entry >> shift) & 3;
+        if (known != unknown) return known == noColumn;
+        const bool none = measure(c);
+        entry = static_cast<std::uint8_t>(entry | ((none ? noColumn : columns) << shift));
+        return none;
+    }
+
+private:
+    static constexpr int probeColumns = 4;
+    // Two bits a character: not asked yet, no column, one or more.
+    static constexpr int unknown = 0, noColumn = 1, columns = 2;
+    static constexpr std::size_t perByte = 4;
+    static constexpr std::size_t cacheBytes = (utf8::highestCodePoint + 1) / perByte;
+
+    bool measure(char32_t c) {
+        std::string bytes = "\x1b[Ha";
+        utf8::append(bytes, c);
+        vterm_input_write(probe_, bytes.data(), bytes.size());
+        VTermPos cursor{};
+        vterm_state_get_cursorpos(vterm_obtain_state(probe_), &cursor);
+        return cursor.col == 1;
+    }
+
+    VTerm* probe_;
+    std::vector<std::uint8_t> known_;
+};
+
+// The one probe of the process.
+EmulatorWidths& emulatorWidths() {
+    static ProbedWidths widths;
+    return widths;
+}
+
 // An 80x25 libvterm screen that starts from the program's picture, reads what the child writes
 // through the filter, and shows its cells as the program's.
 class Emulator {
 public:
-    Emulator(const CellGrid& start, bool utf8) : utf8_(utf8) {
+    Emulator(const CellGrid& start, bool utf8) : utf8_(utf8), filter_(emulatorWidths()) {
         vt_ = vterm_new(screenRows, screenColumns);
         vterm_set_utf8(vt_, 1);
         vterm_output_set_callback(vt_, &Emulator::onOutput, this);

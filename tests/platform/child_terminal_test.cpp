@@ -30,6 +30,22 @@ std::string rowText(const CellGrid& grid, int row) {
     return text;
 }
 
+// Where two pictures differ first, or nothing.
+std::string difference(const CellGrid& a, const CellGrid& b) {
+    for (int row = 1; row <= screenRows; ++row) {
+        for (int column = 1; column <= screenColumns; ++column) {
+            const Cell x = a.at(row, column), y = b.at(row, column);
+            if (x == y) continue;
+            return "row " + std::to_string(row) + " column " + std::to_string(column) + ": " +
+                   std::to_string(x.character) + "/" + std::to_string(x.attribute) + " against " +
+                   std::to_string(y.character) + "/" + std::to_string(y.attribute);
+        }
+    }
+    if (a.cursor == b.cursor) return "";
+    return "the cursor at " + std::to_string(a.cursor.row) + "," + std::to_string(a.cursor.column) +
+           " against " + std::to_string(b.cursor.row) + "," + std::to_string(b.cursor.column);
+}
+
 CellGrid startPicture() {
     CellGrid grid{};
     for (Cell& cell : grid.cells) cell = Cell{' ', 0x1E};  // yellow on blue
@@ -140,7 +156,12 @@ TEST(ChildTerminal, NothingTheChildWritesCrashesTheEmulator) {
          {5, 7},
          {';', 0x07}},
         {"an application string is not shown", {"\x1b_hidden\x1b\\ok"}, {5, 7}, {'o', 0x07}},
-        {"a C1 control written as a character", {"\xc2\x9bx"}, {5, 7}, {'x', 0x07}},
+        // The C1 controls written as characters, U+0080 to U+009F, are left out.
+        {"U+0080 written as a character", {"\xc2\x80x"}, {5, 7}, {'x', 0x07}},
+        {"U+0085 written as a character", {"\xc2\x85x"}, {5, 7}, {'x', 0x07}},
+        {"U+009B written as a character", {"\xc2\x9bx"}, {5, 7}, {'x', 0x07}},
+        {"U+009F written as a character", {"\xc2\x9fx"}, {5, 7}, {'x', 0x07}},
+        {"U+009F cut between reads", {"ab\xc2", "\x9fx"}, {5, 9}, {'x', 0x07}},
         {"a wide character repeated into the last column",
          {"\x1b[5;78H\xe4\xb8\x80\x1b[9b\rok"},
          {5, 1},
@@ -158,6 +179,61 @@ TEST(ChildTerminal, NothingTheChildWritesCrashesTheEmulator) {
         const CellGrid shown = emulateChildOutput(start, c.writes, true, &answers);
         EXPECT_EQ(shown.at(c.cell.row, c.cell.column), c.expected);
         EXPECT_EQ(answers, "");
+    }
+}
+
+// The picture does not depend on where the child's output was cut into reads: each stream cut
+// once at every byte shows what it shows in one read. A mark of no width (a combining accent)
+// leaves the character before it as it is, wherever it comes: the code page has no glyph for it.
+TEST(ChildTerminal, ThePictureDoesNotDependOnTheCuts) {
+    const CellGrid start = startPicture();  // the cursor at row 5, column 7
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Position cell;
+        Cell expected;
+        Position cursor;
+    };
+    const std::string accent = "\xcc\x81";  // U+0301
+    const Case cases[] = {
+        {"an accent after the last column", "\x1b[1;80He" + accent, {1, 80}, {'e', 0x07}, {1, 80}},
+        {"an accent after a colour change in the last column",
+         "\x1b[1;80He\x1b[1m" + accent,
+         {2, 1},
+         start.at(2, 1),
+         {1, 80}},
+        {"an accent after a wide character at the row's end",
+         "\x1b[3;79H\xe4\xb8\x80" + accent + "k",
+         {4, 1},
+         {'k', 0x07},
+         {4, 2}},
+        {"more accents than a cell holds",
+         "\x1b[1;80He" + accent + accent + accent + accent + accent + accent + accent,
+         {2, 1},
+         start.at(2, 1),
+         {1, 80}},
+        {"an accent after a cursor move",
+         "e\x1b[C" + accent + "k",
+         {5, 8},
+         start.at(5, 8),
+         {5, 10}},
+        {"a box corner and its accent after a colour and a move",
+         "\x1b[31m\x1b[2;3H\xe2\x95\x97" + accent + "k",
+         {2, 3},
+         {0xBB, 0x04},
+         {2, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CellGrid whole = emulateChildOutput(start, {c.bytes}, true);
+        EXPECT_EQ(whole.at(c.cell.row, c.cell.column), c.expected);
+        EXPECT_EQ(whole.cursor, c.cursor);
+        for (std::size_t at = 1; at < c.bytes.size(); ++at) {
+            SCOPED_TRACE(at);
+            const CellGrid cut =
+                emulateChildOutput(start, {c.bytes.substr(0, at), c.bytes.substr(at)}, true);
+            EXPECT_EQ(difference(cut, whole), "");
+        }
     }
 }
 
