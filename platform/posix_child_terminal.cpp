@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -274,16 +275,31 @@ void writeSome(int fd, std::string_view bytes) { writeFully(fd, bytes, neverWait
 // The status of a child whose exec failed, as a shell gives a command it cannot run.
 constexpr int execFailedStatus = 127;
 
+// Whether two descriptors are the same terminal.
+bool sameTerminal(int a, int b) {
+    struct stat first {
+    }, second{};
+    return isatty(a) == 1 && isatty(b) == 1 && fstat(a, &first) == 0 && fstat(b, &second) == 0 &&
+           first.st_rdev == second.st_rdev;
+}
+
+// Whether the program's standard error is the terminal it draws on or reads keys from: the
+// child's errors then go to its own terminal, and so onto the screen, as everything it writes.
+// Otherwise they go where the program's go (a log, another terminal).
+bool errorsOnScreen() {
+    return sameTerminal(STDERR_FILENO, STDOUT_FILENO) || sameTerminal(STDERR_FILENO, STDIN_FILENO);
+}
+
 // In the child, between fork and exec: only async-signal-safe calls. The child leads a session
-// of its own with the terminal as its controlling one; its error, if exec fails, goes to the
-// error pipe.
-[[noreturn]] void execInChild(int slave, int errorPipe, const char* program, char* const argv[],
-                              char* const environment[]) {
+// of its own with the terminal as its controlling one; its standard error is that terminal, or
+// the program's own (errorsOnScreen); its error, if exec fails, goes to the error pipe.
+[[noreturn]] void execInChild(int slave, bool errorsToSlave, int errorPipe, const char* program,
+                              char* const argv[], char* const environment[]) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, STDIN_FILENO);
     dup2(slave, STDOUT_FILENO);
-    if (isatty(STDERR_FILENO)) dup2(slave, STDERR_FILENO);
+    if (errorsToSlave) dup2(slave, STDERR_FILENO);
     if (slave > STDERR_FILENO) close(slave);
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -400,10 +416,11 @@ Started startOnTerminal(PseudoTerminal& terminal, const std::string& program, ch
                         char* const environment[]) {
     Pipe execErrors;
     if (const int error = openPipe(execErrors, O_CLOEXEC); error != noError) return {0, error};
+    const bool errorsToSlave = errorsOnScreen();
     const pid_t child = fork();
     if (child == 0) {
-        execInChild(terminal.slave.get(), execErrors.writeEnd.get(), program.c_str(), argv,
-                    environment);
+        execInChild(terminal.slave.get(), errorsToSlave, execErrors.writeEnd.get(), program.c_str(),
+                    argv, environment);
     }
     const int forkError = errno;
     terminal.slave.reset();

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -365,6 +366,79 @@ bool alive(int pid) {
 bool goneSoon(int pid) {
     for (int i = 0; i < 1000 && alive(pid); ++i) usleep(10000);
     return !alive(pid);
+}
+
+// A pseudo-terminal of the test's own; what was written on its slave side is read from the
+// master side.
+struct TestTerminal {
+    TestTerminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        EXPECT_GE(master, 0);
+        EXPECT_EQ(grantpt(master), 0);
+        EXPECT_EQ(unlockpt(master), 0);
+        slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        EXPECT_GE(slave, 0);
+        fcntl(master, F_SETFL, O_NONBLOCK);
+    }
+    ~TestTerminal() {
+        close(slave);
+        close(master);
+    }
+    std::string written() const {
+        std::string text;
+        char chunk[256];
+        for (ssize_t n; (n = read(master, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
+        return text;
+    }
+    int master = -1;
+    int slave = -1;
+};
+
+// A descriptor in place of a standard one, for as long as it lives.
+struct Redirected {
+    Redirected(int target, int fd) : target(target), saved(dup(target)) { dup2(fd, target); }
+    ~Redirected() {
+        dup2(saved, target);
+        close(saved);
+    }
+    int target;
+    int saved;
+};
+
+bool onScreen(const CellGrid& grid, const std::string& text) {
+    for (int row = 1; row <= screenRows; ++row)
+        if (rowText(grid, row).find(text) != std::string::npos) return true;
+    return false;
+}
+
+// The child's standard error is the program's own where that is not the terminal it draws on:
+// a log, or another terminal, gets the child's messages; the terminal drawn on gets them on the
+// child's terminal, and so on the screen.
+TEST(ChildTerminal, TheChildsErrorsGoWhereTheProgramsGo) {
+    enum class Errors { Log, ScreenTerminal, OtherTerminal };
+    for (const Errors errors : {Errors::Log, Errors::ScreenTerminal, Errors::OtherTerminal}) {
+        SCOPED_TRACE(static_cast<int>(errors));
+        const TestTerminal screenTerminal, otherTerminal;
+        TempPath log;
+        const int logFd = open(log.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(logFd, 0);
+        PipeOwner owner;
+        RecordingScreen screen;
+        {
+            const Redirected output(STDOUT_FILENO, screenTerminal.slave);
+            const Redirected error(STDERR_FILENO, errors == Errors::Log ? logFd
+                                                  : errors == Errors::ScreenTerminal
+                                                      ? screenTerminal.slave
+                                                      : otherTerminal.slave);
+            EXPECT_EQ(runShell(owner, screen, "printf oops >&2"), ChildOutcome::Ran);
+        }
+        close(logFd);
+        std::ifstream logged(log.path);
+        const std::string inLog{std::istreambuf_iterator<char>(logged), {}};
+        EXPECT_EQ(inLog == "oops", errors == Errors::Log);
+        EXPECT_EQ(onScreen(screen.grid, "oops"), errors == Errors::ScreenTerminal);
+        EXPECT_EQ(otherTerminal.written() == "oops", errors == Errors::OtherTerminal);
+    }
 }
 
 // The program's frames go out before the child starts, whether it draws anything or not: the
