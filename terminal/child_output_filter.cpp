@@ -44,7 +44,8 @@ int emulatorContinuationsAfter(unsigned char c) {
     return 0;
 }
 
-constexpr std::string_view replacementCharacter = "\xef\xbf\xbd";  // U+FFFD
+// What the emulator shows for a character that is none.
+constexpr utf8::Encoded replacementBytes = utf8::encode(utf8::replacementCharacter);
 
 // The C1 controls, which the emulator takes for text of width -1 when they come as characters:
 // its cursor would move back, off the screen.
@@ -153,7 +154,7 @@ void ChildOutputFilter::takeControl(unsigned char c, std::string& out) {
 
 // A character cut short shows as one that is not known, where it was cut.
 void ChildOutputFilter::replaceCutCharacter(std::string& out) {
-    out += replacementCharacter;
+    out += replacementBytes.view();
     afterWideText_ = true;
     lastCharacter_ = utf8::replacementCharacter;
     character_.clear();

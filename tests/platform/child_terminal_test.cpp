@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/child_emulator.hpp"
 #include "platform/posix_child_terminal.hpp"
 #include "platform/posix_signals.hpp"
 #include "terminal/child_output_filter.hpp"
@@ -29,6 +30,16 @@ std::string rowText(const CellGrid& grid, int row) {
     for (int column = 1; column <= screenColumns; ++column)
         text += char(grid.at(row, column).character);
     return text;
+}
+
+// What the emulator shows after the child's writes, one read each, from `start`; `answers` gets
+// what it would send back to the child.
+CellGrid emulated(const CellGrid& start, const std::vector<std::string>& writes, bool utf8,
+                  std::string* answers = nullptr) {
+    ChildEmulator emulator(start, utf8);
+    for (const std::string& bytes : writes) emulator.feed(bytes);
+    if (answers != nullptr) *answers = emulator.takeAnswers();
+    return emulator.picture();
 }
 
 // Where two pictures differ first, or nothing.
@@ -61,7 +72,7 @@ CellGrid startPicture() {
 // glyphs back in the code page, colours as PC attributes, the cursor where it left it.
 TEST(ChildTerminal, TheEmulatorsPictureInTheProgramsCells) {
     const CellGrid start = startPicture();
-    EXPECT_EQ(emulateChildOutput(start, {}, true), start);
+    EXPECT_EQ(emulated(start, {}, true), start);
 
     struct Case {
         const char* what;
@@ -98,23 +109,23 @@ TEST(ChildTerminal, TheEmulatorsPictureInTheProgramsCells) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const CellGrid shown = emulateChildOutput(start, c.writes, true);
+        const CellGrid shown = emulated(start, c.writes, true);
         EXPECT_EQ(shown.at(c.cell.row, c.cell.column), c.expected);
         EXPECT_EQ(shown.cursor, c.cursor);
     }
     // Untouched cells keep the program's own; a scroll moves them.
-    const CellGrid written = emulateChildOutput(start, {"x"}, true);
+    const CellGrid written = emulated(start, {"x"}, true);
     EXPECT_EQ(written.at(2, 10), start.at(2, 10));
     EXPECT_EQ(written.at(2, 11), start.at(2, 11));
-    const CellGrid scrolled = emulateChildOutput(start, {"\x1b[25;1H\n"}, true);
+    const CellGrid scrolled = emulated(start, {"\x1b[25;1H\n"}, true);
     EXPECT_EQ(scrolled.at(1, 10), start.at(2, 10));
 
     // Without UTF-8 the child's bytes are Latin-1 characters.
-    EXPECT_EQ(emulateChildOutput(start, {"\xe9"}, false).at(5, 7), (Cell{0x82, 0x07}));
+    EXPECT_EQ(emulated(start, {"\xe9"}, false).at(5, 7), (Cell{0x82, 0x07}));
 
     // A child that asks where the cursor is gets an answer.
     std::string answers;
-    emulateChildOutput(start, {"\x1b[6n"}, true, &answers);
+    emulated(start, {"\x1b[6n"}, true, &answers);
     EXPECT_EQ(answers, "\x1b[5;7R");
 }
 
@@ -177,7 +188,7 @@ TEST(ChildTerminal, NothingTheChildWritesCrashesTheEmulator) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string answers;
-        const CellGrid shown = emulateChildOutput(start, c.writes, true, &answers);
+        const CellGrid shown = emulated(start, c.writes, true, &answers);
         EXPECT_EQ(shown.at(c.cell.row, c.cell.column), c.expected);
         EXPECT_EQ(answers, "");
     }
@@ -226,13 +237,12 @@ TEST(ChildTerminal, ThePictureDoesNotDependOnTheCuts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const CellGrid whole = emulateChildOutput(start, {c.bytes}, true);
+        const CellGrid whole = emulated(start, {c.bytes}, true);
         EXPECT_EQ(whole.at(c.cell.row, c.cell.column), c.expected);
         EXPECT_EQ(whole.cursor, c.cursor);
         for (std::size_t at = 1; at < c.bytes.size(); ++at) {
             SCOPED_TRACE(at);
-            const CellGrid cut =
-                emulateChildOutput(start, {c.bytes.substr(0, at), c.bytes.substr(at)}, true);
+            const CellGrid cut = emulated(start, {c.bytes.substr(0, at), c.bytes.substr(at)}, true);
             EXPECT_EQ(difference(cut, whole), "");
         }
     }
