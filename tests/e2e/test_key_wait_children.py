@@ -4,7 +4,9 @@ reads two keys, one that stops itself, one that leaves processes behind). For ea
 page is on the screen exactly while it waits, the guide goes on as it returns, and once the
 guide has ended nothing the children started is left running, also when a signal ends it during
 a wait. And the window closed during a wait (the guide started with SIGHUP ignored) ends the
-child and the guide."""
+child and the guide. With the guide's output redirected (to /dev/null, or a pipe), where the
+child shares the guide's streams, it still reads the keys, and it and what it leaves are ended
+page by page, and with the guide."""
 
 import collections
 import os
@@ -214,11 +216,13 @@ class RedirectedOutputTest(ChildGuide):
                 self.assert_nothing_left(pids)
                 session.close()
 
-    def test_what_a_printing_child_leaves_is_ended_page_by_page(self):
-        for redirect, status in (("> /dev/null", 128 + signal.SIGTERM), ("| cat", 0)):
-            with self.subTest(redirect):
-                session, guide, pids = self.start_redirected(
-                    LEAVES + "printf '%s'\n" % LATE_TEXT, redirect)
+    def test_what_a_printing_or_stopping_child_leaves_is_ended_page_by_page(self):
+        for what, body, redirect, status in (
+                ("prints", "printf '%s'\n" % LATE_TEXT, "> /dev/null", 128 + signal.SIGTERM),
+                ("prints", "printf '%s'\n" % LATE_TEXT, "| cat", 0),
+                ("stops itself", "kill -STOP $$", "> /dev/null", 128 + signal.SIGTERM)):
+            with self.subTest(what, redirect=redirect):
+                session, guide, pids = self.start_redirected(LEAVES + body, redirect)
                 answer(session, "5")
                 self.wait_pids(pids, 3 * len(HOTEL_PAGES))
                 wait_main_menu(session)
