@@ -10,7 +10,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/process_host.hpp"
 #include "terminal/cell_grid.hpp"
@@ -59,12 +58,5 @@ ChildOutcome childOutcomeOf(int hostError);
 ChildOutcome runOnPseudoTerminal(ChildTerminalOwner& owner, const std::string& program,
                                  char* const argv[], char* const environment[],
                                  ChildScreen& screen);
-
-// The emulator's picture turned into the program's cells: exposed for tests. Feeds bytes as a
-// child would write them, one read each, through the filter into an 80x25 emulator that
-// starts from `start` and returns the cells and cursor it then shows; `answers` gets what the
-// emulator would send back to the child.
-CellGrid emulateChildOutput(const CellGrid& start, const std::vector<std::string>& writes,
-                            bool utf8, std::string* answers = nullptr);
 
 }  // namespace kestrova

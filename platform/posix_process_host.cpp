@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <new>
 
+#include "platform/posix_signals.hpp"
 #include "platform/posix_write.hpp"
 
 extern char** environ;
@@ -87,10 +89,16 @@ std::optional<std::vector<char*>> childArgv(const std::string& program,
     return argv;
 }
 
-// How a child is spawned: the signals of childDefaultSignals at their defaults, none blocked.
+// How a child is spawned: the signals of childDefaultSignals at their defaults, none blocked,
+// in a process group of its own, which takes the terminal's foreground where this process has
+// it (foregroundTerminal), so that the child reads keys, and what it leaves in the group is
+// ended with it.
 class SpawnAttributes {
 public:
-    SpawnAttributes() : error_(posix_spawnattr_init(&attributes_)) {
+    explicit SpawnAttributes(int foreground)
+        : error_(posix_spawnattr_init(&attributes_)),
+          actionsError_(posix_spawn_file_actions_init(&actions_)) {
+        if (error_ == 0) error_ = actionsError_;
         if (error_ != 0) return;
         sigset_t defaults;
         sigemptyset(&defaults);
@@ -99,10 +107,15 @@ public:
         sigemptyset(&noneBlocked);
         posix_spawnattr_setsigdefault(&attributes_, &defaults);
         posix_spawnattr_setsigmask(&attributes_, &noneBlocked);
-        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        posix_spawnattr_setpgroup(&attributes_, 0);
+        posix_spawnattr_setflags(
+            &attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+        if (foreground >= 0)
+            error_ = posix_spawn_file_actions_addtcsetpgrp_np(&actions_, foreground);
     }
     ~SpawnAttributes() {
-        if (error_ == 0) posix_spawnattr_destroy(&attributes_);
+        if (actionsError_ == 0) posix_spawn_file_actions_destroy(&actions_);
+        if (error_ == 0 || actionsError_ == 0) posix_spawnattr_destroy(&attributes_);
     }
     SpawnAttributes(const SpawnAttributes&) = delete;
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
@@ -110,15 +123,48 @@ public:
     // The host's error number when the attributes could not be made, 0 otherwise.
     int error() const { return error_; }
     const posix_spawnattr_t* get() const { return &attributes_; }
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
 
 private:
     posix_spawnattr_t attributes_;
+    posix_spawn_file_actions_t actions_;
     int error_;
+    int actionsError_;
 };
 
+// The terminal whose foreground this process has, of its standard streams: the one a child on
+// them reads keys from. -1 where there is none (no terminal, a job in the background).
+int foregroundTerminal() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        if (::isatty(fd) == 1 && ::tcgetpgrp(fd) == ::getpgrp()) return fd;
+    return -1;
+}
+
+// Waits for the child to end or stop itself (treated as ended, as on the pseudo-terminal).
+void waitForChild(pid_t child) {
+    int status = 0;
+    // ECHILD (SIGCHLD ignored by whoever started us) also means it has ended.
+    while (::waitpid(child, &status, WUNTRACED) < 0 && errno == EINTR) {}
+}
+
+// Once the child has ended or stopped: the terminal's foreground comes back to this process
+// (SIGTTOU held, as the process is in the background until then), and the child's group is
+// hung up, what is left of it killed after a grace. No ending signal comes in between.
+void endChild(pid_t child, int foreground) {
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &previous);
+    terminal_signals::setChild(0, -1);
+    if (foreground >= 0) ::tcsetpgrp(foreground, ::getpgrp());
+    terminal_signals::hangUpAndReap(child, -1);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 // Spawns the program on the process's own streams and waits for it to end.
+// An ending signal meanwhile ends the child's group too (terminal_signals::setChild).
 ChildOutcome spawnAndWait(const std::string& program, char* const argv[]) {
-    const SpawnAttributes attributes;
+    const int foreground = foregroundTerminal();
+    const SpawnAttributes attributes(foreground);
     if (attributes.error() != 0) return childOutcomeOf(attributes.error());
     // The keyboard's signals belong to the child while it runs; ignored before it exists, so a
     // key typed as it starts cannot end this process.
@@ -126,12 +172,11 @@ ChildOutcome spawnAndWait(const std::string& program, char* const argv[]) {
     const SignalIgnored quit(SIGQUIT);
     pid_t child = 0;
     const int error =
-        posix_spawn(&child, program.c_str(), nullptr, attributes.get(), argv, environ);
+        posix_spawn(&child, program.c_str(), attributes.actions(), attributes.get(), argv, environ);
     if (error != 0) return childOutcomeOf(error);
-    int status = 0;
-    // Its status is not looked at; ECHILD (SIGCHLD ignored by whoever started us) also means it
-    // has ended.
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    terminal_signals::setChild(child, -1, foreground);
+    waitForChild(child);  // its status is not looked at
+    endChild(child, foreground);
     return ChildOutcome::Ran;
 }
 

@@ -27,9 +27,10 @@ public:
     void writeStandardOutput(std::string_view bytes) override;
     // SIGINT, SIGQUIT, SIGPIPE, SIGTERM and SIGHUP start at their defaults in the child, with
     // no signal blocked. Where the terminal lends one, the child runs on a pseudo-terminal of
-    // the program's own and draws into `screen`; otherwise it uses the terminal directly (this
-    // process then ignores SIGINT and SIGQUIT until the child has ended) and only its cursor
-    // is taken back.
+    // the program's own and draws into `screen`; otherwise it uses the terminal directly, in a
+    // process group of its own that has the terminal's foreground while it runs (this process
+    // then ignores SIGINT and SIGQUIT until the child has ended), is ended with what it leaves
+    // in its group as on the pseudo-terminal, and only its cursor is taken back.
     ChildOutcome runChild(const std::string& program, const std::vector<std::string>& arguments,
                           ChildScreen& screen) override;
     // The terminal children are run on; none: they share the process's own streams.

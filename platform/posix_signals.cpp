@@ -72,6 +72,7 @@ int gWakeFd = -1;
 volatile sig_atomic_t gRaw = 0;
 volatile sig_atomic_t gChildPid = 0;
 volatile sig_atomic_t gChildMasterFd = -1;
+volatile sig_atomic_t gChildForegroundFd = -1;
 volatile sig_atomic_t gChildNoteFd = -1;
 struct sigaction gUnwatched {};
 bool gWatching = false;
@@ -157,8 +158,23 @@ void hangUpRunningChild() {
     const pid_t pid = static_cast<pid_t>(gChildPid);
     if (pid <= 0) return;
     const int master = static_cast<int>(gChildMasterFd);
+    const int foreground = static_cast<int>(gChildForegroundFd);
     gChildPid = 0;
     gChildMasterFd = -1;
+    gChildForegroundFd = -1;
+    if (foreground >= 0) {
+        // A child that shared the terminal: its foreground comes back, and its settings as they
+        // were found at start, whatever the child made of them. Asked from the background,
+        // which would stop the process without SIGTTOU held.
+        sigset_t held, previous;
+        sigemptyset(&held);
+        sigaddset(&held, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &held, &previous);
+        tcsetpgrp(foreground, getpgrp());
+        for (int i = 0; i < gRestore.terminalCount; ++i)
+            tcsetattr(gRestore.terminalFds[i], TCSANOW, &gRestore.settings[i]);
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+    }
     hangUpAndReap(pid, master);
 }
 
@@ -287,10 +303,11 @@ void uninstall() {
 void setRaw(bool raw) { gRaw = raw ? 1 : 0; }
 bool isRaw() { return gRaw != 0; }
 
-void setChild(pid_t pid, int masterFd) {
-    // No pid while the terminal changes: a handler never sees one child with another's.
+void setChild(pid_t pid, int masterFd, int foregroundFd) {
+    // No pid while the terminals change: a handler never sees one child with another's.
     gChildPid = 0;
     gChildMasterFd = masterFd;
+    gChildForegroundFd = foregroundFd;
     gChildPid = pid;
 }
 

@@ -41,9 +41,11 @@ void uninstall();
 void setRaw(bool raw);
 bool isRaw();
 
-// A child running on the program's pseudo-terminal, in a session of its own: an ending signal
-// hangs it up (hangUpAndReap) before the terminal is given back. pid 0 when there is none.
-void setChild(pid_t pid, int masterFd);
+// A child running in a process group of its own (on the program's pseudo-terminal, masterFd,
+// or on the process's own streams, -1): an ending signal hangs it up (hangUpAndReap) before the
+// terminal is given back, and first takes back the foreground of the terminal foregroundFd
+// where the child was given it. pid 0 when there is none.
+void setChild(pid_t pid, int masterFd, int foregroundFd = -1);
 
 // While the program waits for a child: a byte on noteFd at every change of a child's state,
 // its stops included (SIGCHLD), so that the wait needs no timer. -1 puts back the handling

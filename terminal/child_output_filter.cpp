@@ -8,6 +8,7 @@
 #include "terminal/ascii.hpp"
 #include "terminal/control_sequences.hpp"
 #include "terminal/cp437.hpp"
+#include "terminal/utf8.hpp"
 
 namespace kestrova {
 
@@ -26,12 +27,15 @@ bool isParameterSeparator(unsigned char c) { return c == ';' || c == ':'; }
 
 bool isContinuation(unsigned char c) { return c >= 0x80 && c <= 0xbf; }
 
-// The most continuation bytes the emulator reads after a UTF-8 lead byte (the long forms).
+// The emulator's own reading of UTF-8, which is no codec: after a lead byte it reads this many
+// continuation bytes whatever they encode, the long forms of five and six bytes included. The
+// filter holds a character until the emulator would have read it whole, so that no write ends
+// inside one. The most it reads:
 constexpr int maxContinuations = 5;
 
 // How many continuation bytes the emulator reads after a UTF-8 lead byte (the long forms
 // included); 0 for any other byte.
-int continuationsAfter(unsigned char c) {
+int emulatorContinuationsAfter(unsigned char c) {
     if (c >= 0xc0 && c <= 0xdf) return 1;
     if (c >= 0xe0 && c <= 0xef) return 2;
     if (c >= 0xf0 && c <= 0xf7) return 3;
@@ -40,17 +44,21 @@ int continuationsAfter(unsigned char c) {
     return 0;
 }
 
-// The code point of a whole UTF-8 character of two to four bytes.
-char32_t decodeUtf8(std::string_view bytes) {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    char32_t c = lead & (0x7f >> bytes.size());
-    for (std::size_t i = 1; i < bytes.size(); ++i)
-        c = (c << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3f);
-    return c;
-}
+// What the emulator shows for a character that is none.
+constexpr utf8::Encoded replacementBytes = utf8::encode(utf8::replacementCharacter);
 
-constexpr std::string_view replacementCharacter = "\xef\xbf\xbd";  // U+FFFD
-constexpr char32_t replacementCodePoint = 0xfffd;
+// The C1 controls, which the emulator takes for text of width -1 when they come as characters:
+// its cursor would move back, off the screen.
+bool isC1Control(char32_t c) { return c >= 0x80 && c <= 0x9f; }
+
+// The character the emulator shows for the bytes it read as one: what they encode, or U+FFFD
+// where that is no character (an overlong or long form, a surrogate).
+char32_t characterShown(std::string_view bytes) {
+    const utf8::Step step = utf8::first(bytes);
+    return step.status == utf8::Status::Complete && step.length == bytes.size()
+               ? step.codePoint
+               : utf8::replacementCharacter;
+}
 
 // After ESC: the strings no terminal shows (DCS, SOS, PM, APC).
 bool startsDroppedString(unsigned char c) {
@@ -146,9 +154,9 @@ void ChildOutputFilter::takeControl(unsigned char c, std::string& out) {
 
 // A character cut short shows as one that is not known, where it was cut.
 void ChildOutputFilter::replaceCutCharacter(std::string& out) {
-    out += replacementCharacter;
+    out += replacementBytes.view();
     afterWideText_ = true;
-    lastCharacter_ = replacementCodePoint;
+    lastCharacter_ = utf8::replacementCharacter;
     character_.clear();
     continuationsMissing_ = 0;
     state_ = State::Ground;
@@ -169,7 +177,7 @@ void ChildOutputFilter::takeInState(unsigned char c, std::string& out) {
 // Text: a UTF-8 lead byte starts a character, held until its last byte has come; any other
 // byte goes on at once.
 void ChildOutputFilter::takeText(unsigned char c, std::string& out) {
-    if (const int missing = continuationsAfter(c); missing > 0) {
+    if (const int missing = emulatorContinuationsAfter(c); missing > 0) {
         character_.assign(1, static_cast<char>(c));
         continuationsMissing_ = missing;
         state_ = State::Character;
@@ -181,7 +189,7 @@ void ChildOutputFilter::takeText(unsigned char c, std::string& out) {
     if (c < 0x80 && afterWideText_) out += '\0';
     afterWideText_ = c >= 0x80;
     // A byte past ASCII that starts no character is one the emulator shows as not known.
-    lastCharacter_ = c < 0x80 ? char32_t{c} : replacementCodePoint;
+    lastCharacter_ = c < 0x80 ? char32_t{c} : utf8::replacementCharacter;
     out += static_cast<char>(c);
 }
 
@@ -190,14 +198,15 @@ void ChildOutputFilter::takeContinuation(unsigned char c, std::string& out) {
     character_ += static_cast<char>(c);
     if (--continuationsMissing_ > 0) return;
     state_ = State::Ground;
-    // The C1 controls as characters (U+0080-U+009F) the emulator takes for text of width -1,
-    // which moves its cursor off the screen: left out.
-    const bool control = character_.size() == 2 && character_[0] == '\xc2' &&
-                         static_cast<unsigned char>(character_[1]) <= 0x9f;
-    if (!control) {
+    const char32_t c32 = characterShown(character_);
+    // A C1 control is left out, and so is a character of no width (a combining mark): the
+    // emulator puts one over the character before it only where both come in one write, and
+    // writes it over the next cell, or past the row's end, otherwise; the code page has no
+    // glyph for it, and the character before it shows as it was.
+    if (!isC1Control(c32) && !widths_.takesNoColumn(c32)) {
         out += character_;
         afterWideText_ = true;
-        lastCharacter_ = decodeUtf8(character_);
+        lastCharacter_ = c32;
     }
     character_.clear();
 }

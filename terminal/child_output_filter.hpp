@@ -14,7 +14,8 @@
 //    not end it cancels the command first;
 //  - a UTF-8 character goes on whole; one cut short by another byte is passed on as U+FFFD,
 //    before that byte; the C1 controls written as characters (of width -1 to the emulator)
-//    are left out;
+//    are left out, and so are the characters of no width (combining marks), which the
+//    emulator takes differently where a write starts with one;
 //  - a repeat (REP) goes on only after a code page glyph, which is one column wide: the
 //    emulator writes a wide character repeated into the last column past the row's end, and
 //    repeats a character of no width forever;
@@ -30,8 +31,18 @@
 
 namespace kestrova {
 
+// What the filter asks of the emulator it feeds.
+class EmulatorWidths {
+public:
+    virtual ~EmulatorWidths() = default;
+    // Whether the emulator gives a character no column (a combining mark).
+    virtual bool takesNoColumn(char32_t c) = 0;
+};
+
 class ChildOutputFilter {
 public:
+    explicit ChildOutputFilter(EmulatorWidths& widths) : widths_(widths) {}
+
     static constexpr int maxParameters = 16;
     static constexpr long maxParameterValue = 65535;
     static constexpr std::size_t maxStringLength = 512;
@@ -89,6 +100,7 @@ private:
     void endParameter(std::string& out);
     bool inString() const { return state_ == State::Command || state_ == State::Dropped; }
 
+    EmulatorWidths& widths_;
     State state_ = State::Ground;
     bool escapeHeld_ = false;  // an ESC read and not yet passed on
     Sequence sequence_;

@@ -4,7 +4,9 @@ reads two keys, one that stops itself, one that leaves processes behind). For ea
 page is on the screen exactly while it waits, the guide goes on as it returns, and once the
 guide has ended nothing the children started is left running, also when a signal ends it during
 a wait. And the window closed during a wait (the guide started with SIGHUP ignored) ends the
-child and the guide."""
+child and the guide. With the guide's output redirected (to /dev/null, or a pipe), where the
+child shares the guide's streams, it still reads the keys, and it and what it leaves are ended
+page by page, and with the guide."""
 
 import collections
 import os
@@ -64,7 +66,8 @@ def hotel_page(page, text=None):
     return picture, cursor
 
 
-class KeyWaitChildrenTest(kt.SessionTest):
+class ChildGuide(kt.SessionTest):
+    """The guide with an interpreter of the test's own; no test of its own."""
 
     def guide(self, body):
         """A copy of the guide with the hotels fixture and an interpreter that records its
@@ -101,6 +104,9 @@ class KeyWaitChildrenTest(kt.SessionTest):
             time.sleep(kt.POLL)
         self.assertEqual([p for p in pids if kt.process_alive(p)], [],
                          "processes outlived the guide")
+
+
+class KeyWaitChildrenTest(ChildGuide):
 
     def test_each_child_waits_on_the_page_and_leaves_nothing(self):
         for child in CHILDREN:
@@ -155,6 +161,74 @@ class KeyWaitChildrenTest(kt.SessionTest):
             time.sleep(kt.POLL)
         self.assertFalse(kt.process_alive(guide), "the guide goes on without its terminal")
         self.assert_nothing_left(pids)
+
+
+# What a child leaves behind: a process that ignores the hang-up and one under nohup, both
+# holding the guide's standard output (a pipe, say).
+LEAVES = ("(trap '' HUP; exec sleep 300) & echo $! >> \"$PIDS\"\n"
+          "nohup sleep 302 2>/dev/null & echo $! >> \"$PIDS\"\n")
+
+
+class RedirectedOutputTest(ChildGuide):
+    """The guide's output redirected: the child shares the guide's streams, no pseudo-terminal
+    between, and it and what it leaves are ended as on the pseudo-terminal."""
+
+    def pids(self, pids_file):
+        try:
+            with open(pids_file) as f:
+                return [int(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def wait_pids(self, pids_file, count):
+        deadline = time.monotonic() + kt.TIMEOUT
+        while len(self.pids(pids_file)) < count and time.monotonic() < deadline:
+            time.sleep(kt.POLL)
+        self.assertGreaterEqual(len(self.pids(pids_file)), count, "no child started")
+
+    def start_redirected(self, body, redirect):
+        work, interpreter, pids = self.guide(body)
+        guide_pid = os.path.join(work, "guide.pid")
+        inner = "echo $$ > %s; exec ./vela" % shlex.quote(guide_pid)
+        session = self.start("sh -c %s" % shlex.quote("sh -c %s %s" % (shlex.quote(inner),
+                                                                         redirect)),
+                             cwd=work, env={"COMSPEC": interpreter})
+        wait_main_menu(session)
+        with open(guide_pid) as f:
+            return session, int(f.read()), pids
+
+    def end_guide(self, session, guide, status):
+        os.kill(guide, signal.SIGTERM)
+        self.assert_ended(session, status)
+
+    def test_a_child_that_reads_a_key_has_the_keys_and_is_ended_with_the_guide(self):
+        for redirect, status in (("> /dev/null", 128 + signal.SIGTERM), ("| cat", 0)):
+            with self.subTest(redirect):
+                session, guide, pids = self.start_redirected(LEAVES + READ_KEYS % 1, redirect)
+                answer(session, "5")
+                self.wait_pids(pids, 3)
+                # The child reads the key: the wait goes on until it is typed.
+                time.sleep(kt.QUIET * 4)
+                self.assertEqual(len(self.pids(pids)), 3, "the wait ended without a key")
+                session.type("x")
+                self.wait_pids(pids, 6)  # the next page's child
+                self.end_guide(session, guide, status)
+                self.assert_nothing_left(pids)
+                session.close()
+
+    def test_what_a_printing_or_stopping_child_leaves_is_ended_page_by_page(self):
+        for what, body, redirect, status in (
+                ("prints", "printf '%s'\n" % LATE_TEXT, "> /dev/null", 128 + signal.SIGTERM),
+                ("prints", "printf '%s'\n" % LATE_TEXT, "| cat", 0),
+                ("stops itself", "kill -STOP $$", "> /dev/null", 128 + signal.SIGTERM)):
+            with self.subTest(what, redirect=redirect):
+                session, guide, pids = self.start_redirected(LEAVES + body, redirect)
+                answer(session, "5")
+                self.wait_pids(pids, 3 * len(HOTEL_PAGES))
+                wait_main_menu(session)
+                self.assert_nothing_left(pids)  # the guide still runs
+                self.end_guide(session, guide, status)
+                session.close()
 
 
 if __name__ == "__main__":

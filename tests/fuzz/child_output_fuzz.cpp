@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_child_terminal.hpp"
+#include "platform/child_emulator.hpp"
 #include "terminal/cell_grid.hpp"
 
 namespace {
@@ -31,12 +31,19 @@ CellGrid startPicture() {
     return grid;
 }
 
+// What the emulator shows after the reads.
+CellGrid emulated(const std::vector<std::string>& reads, bool utf8) {
+    static const CellGrid start = startPicture();
+    kestrova::ChildEmulator emulator(start, utf8);
+    for (const std::string& bytes : reads) emulator.feed(bytes);
+    return emulator.picture();
+}
+
 }  // namespace
 
 // The first byte chooses the locale (bit 0) and how the rest is cut: each following byte of the
 // cut list (up to the first 0xFF) is the length of one read.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const CellGrid start = startPicture();
     if (size == 0) return 0;
     const bool utf8 = (data[0] & 1) == 0;
     std::size_t at = 1;
@@ -54,10 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (from < bytes.size()) reads.push_back(bytes.substr(from));
 
-    const CellGrid cut = kestrova::emulateChildOutput(start, reads, utf8);
+    const CellGrid cut = emulated(reads, utf8);
     check(cut.cursor.row >= 1 && cut.cursor.row <= kestrova::screenRows);
     check(cut.cursor.column >= 1 && cut.cursor.column <= kestrova::screenColumns);
-    const CellGrid whole = kestrova::emulateChildOutput(start, {bytes}, utf8);
+    const CellGrid whole = emulated({bytes}, utf8);
     check(whole == cut);
     return 0;
 }

@@ -9,10 +9,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/child_emulator.hpp"
 #include "platform/posix_child_terminal.hpp"
 #include "platform/posix_signals.hpp"
 #include "terminal/child_output_filter.hpp"
@@ -30,6 +32,32 @@ std::string rowText(const CellGrid& grid, int row) {
     return text;
 }
 
+// What the emulator shows after the child's writes, one read each, from `start`; `answers` gets
+// what it would send back to the child.
+CellGrid emulated(const CellGrid& start, const std::vector<std::string>& writes, bool utf8,
+                  std::string* answers = nullptr) {
+    ChildEmulator emulator(start, utf8);
+    for (const std::string& bytes : writes) emulator.feed(bytes);
+    if (answers != nullptr) *answers = emulator.takeAnswers();
+    return emulator.picture();
+}
+
+// Where two pictures differ first, or nothing.
+std::string difference(const CellGrid& a, const CellGrid& b) {
+    for (int row = 1; row <= screenRows; ++row) {
+        for (int column = 1; column <= screenColumns; ++column) {
+            const Cell x = a.at(row, column), y = b.at(row, column);
+            if (x == y) continue;
+            return "row " + std::to_string(row) + " column " + std::to_string(column) + ": " +
+                   std::to_string(x.character) + "/" + std::to_string(x.attribute) + " against " +
+                   std::to_string(y.character) + "/" + std::to_string(y.attribute);
+        }
+    }
+    if (a.cursor == b.cursor) return "";
+    return "the cursor at " + std::to_string(a.cursor.row) + "," + std::to_string(a.cursor.column) +
+           " against " + std::to_string(b.cursor.row) + "," + std::to_string(b.cursor.column);
+}
+
 CellGrid startPicture() {
     CellGrid grid{};
     for (Cell& cell : grid.cells) cell = Cell{' ', 0x1E};  // yellow on blue
@@ -44,7 +72,7 @@ CellGrid startPicture() {
 // glyphs back in the code page, colours as PC attributes, the cursor where it left it.
 TEST(ChildTerminal, TheEmulatorsPictureInTheProgramsCells) {
     const CellGrid start = startPicture();
-    EXPECT_EQ(emulateChildOutput(start, {}, true), start);
+    EXPECT_EQ(emulated(start, {}, true), start);
 
     struct Case {
         const char* what;
@@ -81,23 +109,23 @@ TEST(ChildTerminal, TheEmulatorsPictureInTheProgramsCells) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const CellGrid shown = emulateChildOutput(start, c.writes, true);
+        const CellGrid shown = emulated(start, c.writes, true);
         EXPECT_EQ(shown.at(c.cell.row, c.cell.column), c.expected);
         EXPECT_EQ(shown.cursor, c.cursor);
     }
     // Untouched cells keep the program's own; a scroll moves them.
-    const CellGrid written = emulateChildOutput(start, {"x"}, true);
+    const CellGrid written = emulated(start, {"x"}, true);
     EXPECT_EQ(written.at(2, 10), start.at(2, 10));
     EXPECT_EQ(written.at(2, 11), start.at(2, 11));
-    const CellGrid scrolled = emulateChildOutput(start, {"\x1b[25;1H\n"}, true);
+    const CellGrid scrolled = emulated(start, {"\x1b[25;1H\n"}, true);
     EXPECT_EQ(scrolled.at(1, 10), start.at(2, 10));
 
     // Without UTF-8 the child's bytes are Latin-1 characters.
-    EXPECT_EQ(emulateChildOutput(start, {"\xe9"}, false).at(5, 7), (Cell{0x82, 0x07}));
+    EXPECT_EQ(emulated(start, {"\xe9"}, false).at(5, 7), (Cell{0x82, 0x07}));
 
     // A child that asks where the cursor is gets an answer.
     std::string answers;
-    emulateChildOutput(start, {"\x1b[6n"}, true, &answers);
+    emulated(start, {"\x1b[6n"}, true, &answers);
     EXPECT_EQ(answers, "\x1b[5;7R");
 }
 
@@ -140,7 +168,12 @@ TEST(ChildTerminal, NothingTheChildWritesCrashesTheEmulator) {
          {5, 7},
          {';', 0x07}},
         {"an application string is not shown", {"\x1b_hidden\x1b\\ok"}, {5, 7}, {'o', 0x07}},
-        {"a C1 control written as a character", {"\xc2\x9bx"}, {5, 7}, {'x', 0x07}},
+        // The C1 controls written as characters, U+0080 to U+009F, are left out.
+        {"U+0080 written as a character", {"\xc2\x80x"}, {5, 7}, {'x', 0x07}},
+        {"U+0085 written as a character", {"\xc2\x85x"}, {5, 7}, {'x', 0x07}},
+        {"U+009B written as a character", {"\xc2\x9bx"}, {5, 7}, {'x', 0x07}},
+        {"U+009F written as a character", {"\xc2\x9fx"}, {5, 7}, {'x', 0x07}},
+        {"U+009F cut between reads", {"ab\xc2", "\x9fx"}, {5, 9}, {'x', 0x07}},
         {"a wide character repeated into the last column",
          {"\x1b[5;78H\xe4\xb8\x80\x1b[9b\rok"},
          {5, 1},
@@ -155,9 +188,63 @@ TEST(ChildTerminal, NothingTheChildWritesCrashesTheEmulator) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string answers;
-        const CellGrid shown = emulateChildOutput(start, c.writes, true, &answers);
+        const CellGrid shown = emulated(start, c.writes, true, &answers);
         EXPECT_EQ(shown.at(c.cell.row, c.cell.column), c.expected);
         EXPECT_EQ(answers, "");
+    }
+}
+
+// The picture does not depend on where the child's output was cut into reads: each stream cut
+// once at every byte shows what it shows in one read. A mark of no width (a combining accent)
+// leaves the character before it as it is, wherever it comes: the code page has no glyph for it.
+TEST(ChildTerminal, ThePictureDoesNotDependOnTheCuts) {
+    const CellGrid start = startPicture();  // the cursor at row 5, column 7
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Position cell;
+        Cell expected;
+        Position cursor;
+    };
+    const std::string accent = "\xcc\x81";  // U+0301
+    const Case cases[] = {
+        {"an accent after the last column", "\x1b[1;80He" + accent, {1, 80}, {'e', 0x07}, {1, 80}},
+        {"an accent after a colour change in the last column",
+         "\x1b[1;80He\x1b[1m" + accent,
+         {2, 1},
+         start.at(2, 1),
+         {1, 80}},
+        {"an accent after a wide character at the row's end",
+         "\x1b[3;79H\xe4\xb8\x80" + accent + "k",
+         {4, 1},
+         {'k', 0x07},
+         {4, 2}},
+        {"more accents than a cell holds",
+         "\x1b[1;80He" + accent + accent + accent + accent + accent + accent + accent,
+         {2, 1},
+         start.at(2, 1),
+         {1, 80}},
+        {"an accent after a cursor move",
+         "e\x1b[C" + accent + "k",
+         {5, 8},
+         start.at(5, 8),
+         {5, 10}},
+        {"a box corner and its accent after a colour and a move",
+         "\x1b[31m\x1b[2;3H\xe2\x95\x97" + accent + "k",
+         {2, 3},
+         {0xBB, 0x04},
+         {2, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CellGrid whole = emulated(start, {c.bytes}, true);
+        EXPECT_EQ(whole.at(c.cell.row, c.cell.column), c.expected);
+        EXPECT_EQ(whole.cursor, c.cursor);
+        for (std::size_t at = 1; at < c.bytes.size(); ++at) {
+            SCOPED_TRACE(at);
+            const CellGrid cut = emulated(start, {c.bytes.substr(0, at), c.bytes.substr(at)}, true);
+            EXPECT_EQ(difference(cut, whole), "");
+        }
     }
 }
 
@@ -289,6 +376,79 @@ bool alive(int pid) {
 bool goneSoon(int pid) {
     for (int i = 0; i < 1000 && alive(pid); ++i) usleep(10000);
     return !alive(pid);
+}
+
+// A pseudo-terminal of the test's own; what was written on its slave side is read from the
+// master side.
+struct TestTerminal {
+    TestTerminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        EXPECT_GE(master, 0);
+        EXPECT_EQ(grantpt(master), 0);
+        EXPECT_EQ(unlockpt(master), 0);
+        slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        EXPECT_GE(slave, 0);
+        fcntl(master, F_SETFL, O_NONBLOCK);
+    }
+    ~TestTerminal() {
+        close(slave);
+        close(master);
+    }
+    std::string written() const {
+        std::string text;
+        char chunk[256];
+        for (ssize_t n; (n = read(master, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
+        return text;
+    }
+    int master = -1;
+    int slave = -1;
+};
+
+// A descriptor in place of a standard one, for as long as it lives.
+struct Redirected {
+    Redirected(int target, int fd) : target(target), saved(dup(target)) { dup2(fd, target); }
+    ~Redirected() {
+        dup2(saved, target);
+        close(saved);
+    }
+    int target;
+    int saved;
+};
+
+bool onScreen(const CellGrid& grid, const std::string& text) {
+    for (int row = 1; row <= screenRows; ++row)
+        if (rowText(grid, row).find(text) != std::string::npos) return true;
+    return false;
+}
+
+// The child's standard error is the program's own where that is not the terminal it draws on:
+// a log, or another terminal, gets the child's messages; the terminal drawn on gets them on the
+// child's terminal, and so on the screen.
+TEST(ChildTerminal, TheChildsErrorsGoWhereTheProgramsGo) {
+    enum class Errors { Log, ScreenTerminal, OtherTerminal };
+    for (const Errors errors : {Errors::Log, Errors::ScreenTerminal, Errors::OtherTerminal}) {
+        SCOPED_TRACE(static_cast<int>(errors));
+        const TestTerminal screenTerminal, otherTerminal;
+        TempPath log;
+        const int logFd = open(log.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(logFd, 0);
+        PipeOwner owner;
+        RecordingScreen screen;
+        {
+            const Redirected output(STDOUT_FILENO, screenTerminal.slave);
+            const Redirected error(STDERR_FILENO, errors == Errors::Log ? logFd
+                                                  : errors == Errors::ScreenTerminal
+                                                      ? screenTerminal.slave
+                                                      : otherTerminal.slave);
+            EXPECT_EQ(runShell(owner, screen, "printf oops >&2"), ChildOutcome::Ran);
+        }
+        close(logFd);
+        std::ifstream logged(log.path);
+        const std::string inLog{std::istreambuf_iterator<char>(logged), {}};
+        EXPECT_EQ(inLog == "oops", errors == Errors::Log);
+        EXPECT_EQ(onScreen(screen.grid, "oops"), errors == Errors::ScreenTerminal);
+        EXPECT_EQ(otherTerminal.written() == "oops", errors == Errors::OtherTerminal);
+    }
 }
 
 // The program's frames go out before the child starts, whether it draws anything or not: the
