@@ -67,8 +67,10 @@ void ByteScanner::fieldAt(std::uint64_t offset) {
     ++fieldsFound_;
 }
 
-void ByteScanner::readerDone() {
-    place(pending_.data() + pendingUsed_, pending_.size() - pendingUsed_, fieldsFound_);
+void ByteScanner::readerDone(std::optional<std::uint64_t> end) {
+    std::size_t count = pending_.size() - pendingUsed_;
+    if (end) count = std::min(count, static_cast<std::size_t>(*end - std::min(*end, offset_)));
+    place(pending_.data() + pendingUsed_, count, fieldsFound_);
     pending_ = {};
     pendingUsed_ = 0;
     readerDone_ = true;

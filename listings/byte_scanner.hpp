@@ -24,8 +24,10 @@ public:
     // before it lie in the fields found before; the first field begins at 0.
     void fieldAt(std::uint64_t offset);
     // The reader has found its last field: every byte not yet placed, and every byte taken
-    // from now on, lies in it (in none for a file without fields).
-    void readerDone();
+    // from now on, lies in it (in none for a file without fields). With `end`, the reader
+    // stopped there, on a failure, and the file is not read further: the bytes taken from
+    // `end` on (the rest of the reader's last block) are not looked at.
+    void readerDone(std::optional<std::uint64_t> end = std::nullopt);
     // Adds the problems found to `problems`, once the file has been taken to its end.
     // `fieldsInFile` is the count of its fields when the reader reached its end. Nothing after
     // the first end-of-file marker is ever read by the guide, so nothing after it is looked
