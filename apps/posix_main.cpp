@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/posix_console.hpp"
@@ -34,6 +36,14 @@ void fillClosedStandardStreams() {
 // The exit status of a program started on a terminal it cannot draw on.
 constexpr int noFullScreenStatus = 1;
 
+// The folder the data files are read from when the environment names one (the launcher's
+// --data); the current directory otherwise, as for the program files.
+std::optional<std::string> namedDataDirectory() {
+    const char* named = std::getenv(std::string(dataDirectoryVariable).c_str());
+    if (named == nullptr || named[0] == '\0') return std::nullopt;
+    return std::string(named);
+}
+
 }  // namespace
 
 int runPosixProgram(int argc, char** argv, std::string_view moduleName, void (*body)(Runtime&)) {
@@ -46,7 +56,7 @@ int runPosixProgram(int argc, char** argv, std::string_view moduleName, void (*b
         static_cast<void>(written);
         ::_exit(noFullScreenStatus);
     }
-    PosixFileSystem files;
+    PosixFileSystem files(namedDataDirectory());
     PosixProcessHost host(argc, argv);
     host.lendTerminal(&console);
     runOnPlatform(Platform{console, console, files, host}, moduleName, body);

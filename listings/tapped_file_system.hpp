@@ -44,6 +44,7 @@ public:
     explicit TappedFileSystem(FileSystem& inner) : inner_(inner) {}
 
     std::string currentDirectory() override { return inner_.currentDirectory(); }
+    std::string dataDirectory() override { return inner_.dataDirectory(); }
     // A failed open is the inner file system's; an opened file is a TappedFile.
     OpenResult openRead(const std::string& hostPath) override;
 

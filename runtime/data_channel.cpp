@@ -296,7 +296,7 @@ DataChannel::~DataChannel() = default;
 void DataChannel::openInput(int channel, std::string_view name, CallSite where) {
     if (name.empty()) raiseError(errorNumber::badFileNameOrNumber, where);
     try {
-        ResolvedName resolved = resolveFileName(name, files_.currentDirectory(), where);
+        ResolvedName resolved = resolveFileName(name, files_.dataDirectory(), where);
         if (channel < firstChannel || channel > lastChannel)
             raiseError(errorNumber::badFileNameOrNumber, where);
         if (channels_.contains(channel)) raiseError(errorNumber::fileAlreadyOpen, where);
