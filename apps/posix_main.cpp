@@ -9,11 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "museum/all_listings.hpp"
 #include "platform/posix_console.hpp"
 #include "platform/posix_file_system.hpp"
 #include "platform/posix_process_host.hpp"
 #include "platform/terminfo_capabilities.hpp"
 #include "runtime/program_run.hpp"
+#include "terminal/ascii.hpp"
 
 namespace kestrova {
 
@@ -44,6 +46,15 @@ std::optional<std::string> namedDataDirectory() {
     return std::string(named);
 }
 
+// The short name of the listing that reads the data file, as the launcher names it.
+std::string_view listingOfFile(std::string_view file) {
+    for (const NamedListing& named : namedListings)
+        for (FileRole role : fileRoles)
+            if (named.def->hasFile(role) && ascii::equalIgnoringCase(named.def->file(role), file))
+                return named.name;
+    return {};
+}
+
 }  // namespace
 
 int runPosixProgram(int argc, char** argv, std::string_view moduleName, void (*body)(Runtime&)) {
@@ -59,7 +70,7 @@ int runPosixProgram(int argc, char** argv, std::string_view moduleName, void (*b
     PosixFileSystem files(namedDataDirectory());
     PosixProcessHost host(argc, argv);
     host.lendTerminal(&console);
-    runOnPlatform(Platform{console, console, files, host}, moduleName, body);
+    runOnPlatform(Platform{console, console, files, host}, moduleName, body, listingOfFile);
 }
 
 }  // namespace kestrova

@@ -484,6 +484,27 @@ class GuideOnADataFolderTest(kt.SessionTest):
         self.assertEqual(state(), before)
         self.assertFalse(os.path.exists(mark))
 
+    def test_a_fatal_data_error_names_the_file_once_the_terminal_is_given_back(self):
+        data, _ = self.data_folder()
+        path = os.path.join(data, "HOTELFON.DAT")
+        with open(path, "rb") as f:
+            lines = f.read().split(b"\r\n")
+        with open(path, "wb") as f:
+            f.write(b"\r\n".join(lines[:45]) + b"\r\n")
+        session, _ = self.start_on(data)
+        note = ("vela: hotels: Input past end of file: HOTELFON.DAT, record 46; velcheck lists "
+                "every problem of the data files")
+        answer(session, "5")
+        session.wait_for_text("Hit any key to return to system")
+        screen = session.screen()
+        self.assertTrue(screen.contains("Input past end of file in module VELA     at address "),
+                        screen.dump())
+        self.assertFalse(screen.contains("vela: hotels:"), screen.dump())
+        session.type("x")
+        self.assertEqual(session.wait_exit(), 62)
+        # The line is longer than a row: it goes on on the next.
+        session.wait_for(lambda s: note in "".join(s.texts()), repr(note))
+
     def test_nothing_is_left_when_the_guide_is_killed(self):
         data, _ = self.data_folder()
         session, tmp = self.start_on(data)
