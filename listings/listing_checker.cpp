@@ -177,11 +177,16 @@ void ListingChecker::scanBytes(FileRole role) {
     FileState& file = state(role);
     if (file.readFailed) {
         file.scanner.readerDone(channels_.bytesConsumed(def_.channelOf(role)));
-    } else {
-        file.scanner.readerDone();
-        file.tap->readRest();
+        file.scanner.finish(file.fieldsInFile, problems(role));
+        return;
     }
-    file.scanner.finish(file.fieldsInFile, problems(role));
+    file.scanner.readerDone();
+    // After an end-of-file marker only how much follows it is told, from a bounded look.
+    std::optional<std::uint64_t> until;
+    if (const std::optional<std::uint64_t> marker = file.scanner.marker())
+        until = *marker + 2 + ByteScanner::bytesCheckedAfterMarker;  // one more tells there is more
+    const bool toEnd = file.tap->readRest(until);
+    file.scanner.finish(file.fieldsInFile, problems(role), toEnd);
 }
 
 void ListingChecker::checkLayout(FileRole role) {

@@ -495,7 +495,8 @@ private:
 // A file the guide would stop reading at a field too long (a sparse file of gigabytes of NULs,
 // in the records or after them, or a file of /proc that goes on and on) is read no further than
 // that field: the bytes handed out stay within the records before it, the field's limit and
-// one block, whatever the file's length.
+// one block, whatever the file's length. After an end-of-file marker only a bounded stretch is
+// read, to tell that more follows.
 TEST(DataCheck, ReadsAFileNoFurtherThanTheFieldItWouldFailAt) {
     char pattern[] = "/tmp/velcheck-sparse-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -508,6 +509,7 @@ TEST(DataCheck, ReadsAFileNoFurtherThanTheFieldItWouldFailAt) {
         std::uint64_t before;  // the bytes of the fields read before the one that fails
         std::optional<std::string> failure;
         std::string problem;
+        std::string marker = "(no such problem)";
     };
     const Case cases[] = {
         {"a sparse file of NULs",
@@ -528,6 +530,17 @@ TEST(DataCheck, ReadsAFileNoFurtherThanTheFieldItWouldFailAt) {
          records.size(), std::nullopt,
          "cannot be read at field 48, beyond the records: Illegal function call; the rest of "
          "the file is not checked"},
+        {"a marker, then a sparse stretch",
+         [](const std::filesystem::path& file, const std::string& fields) {
+             std::ofstream(file, std::ios::binary) << fields << "\x1A";
+             std::filesystem::resize_file(file, gigabytes);
+         },
+         records.size() + 1 + ByteScanner::bytesCheckedAfterMarker, std::nullopt,
+         "(no such problem)",
+         "an end-of-file marker (0x1A) at byte " + std::to_string(records.size() + 1) +
+             " ends the file after field 47: more than " +
+             std::to_string(ByteScanner::bytesCheckedAfterMarker) +
+             " bytes after it are never read"},
         {"a link to /proc/self/pagemap",
          [](const std::filesystem::path& file, const std::string&) {
              std::filesystem::create_symlink("/proc/self/pagemap", file);
@@ -552,6 +565,7 @@ TEST(DataCheck, ReadsAFileNoFurtherThanTheFieldItWouldFailAt) {
         const ListingCheck check = checkListing(files, hotelListing);
         EXPECT_EQ(check.failure, c.failure);
         EXPECT_EQ(textOf(check, ProblemKind::ReadFails), c.problem);
+        EXPECT_EQ(textOf(check, ProblemKind::EndMarkerBeforeEnd), c.marker);
         EXPECT_LE(files.read[phones.string()],
                   c.before + DataChannel::maxFieldLength + 3 + DataChannel::blockSize);
         EXPECT_EQ(files.read[(dir / "HOTEL.DAT").string()],
