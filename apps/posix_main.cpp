@@ -5,13 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "listings/all_listings.hpp"
 #include "platform/posix_console.hpp"
 #include "platform/posix_file_system.hpp"
 #include "platform/posix_process_host.hpp"
 #include "platform/terminfo_capabilities.hpp"
 #include "runtime/program_run.hpp"
+#include "terminal/ascii.hpp"
 
 namespace kestrova {
 
@@ -34,6 +38,23 @@ void fillClosedStandardStreams() {
 // The exit status of a program started on a terminal it cannot draw on.
 constexpr int noFullScreenStatus = 1;
 
+// The folder the data files are read from when the environment names one (the launcher's
+// --data); the current directory otherwise, as for the program files.
+std::optional<std::string> namedDataDirectory() {
+    const char* named = std::getenv(std::string(dataDirectoryVariable).c_str());
+    if (named == nullptr || named[0] == '\0') return std::nullopt;
+    return std::string(named);
+}
+
+// The short name of the listing that reads the data file, as the launcher names it.
+std::string_view listingOfFile(std::string_view file) {
+    for (const NamedListing& named : namedListings)
+        for (FileRole role : fileRoles)
+            if (named.def->hasFile(role) && ascii::equalIgnoringCase(named.def->file(role), file))
+                return named.name;
+    return {};
+}
+
 }  // namespace
 
 int runPosixProgram(int argc, char** argv, std::string_view moduleName, void (*body)(Runtime&)) {
@@ -46,10 +67,10 @@ int runPosixProgram(int argc, char** argv, std::string_view moduleName, void (*b
         static_cast<void>(written);
         ::_exit(noFullScreenStatus);
     }
-    PosixFileSystem files;
+    PosixFileSystem files(namedDataDirectory());
     PosixProcessHost host(argc, argv);
     host.lendTerminal(&console);
-    runOnPlatform(Platform{console, console, files, host}, moduleName, body);
+    runOnPlatform(Platform{console, console, files, host}, moduleName, body, listingOfFile);
 }
 
 }  // namespace kestrova

@@ -34,13 +34,13 @@ constexpr std::array<const char*, 4> museumFiles{"MUSEUM.DAT", "MUSEUMAD.DAT", "
 constexpr int firstChannel = 10;
 
 // The shipped data files, found from this source file's place in the tree.
-std::filesystem::path dataDirectory() {
+std::filesystem::path shippedDataFolder() {
     return std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
 }
 
 // The file's bytes; where the tree has no such file, 53 lines of the same kind.
 std::string contentsOf(const char* name) {
-    std::ifstream in(dataDirectory() / name, std::ios::binary);
+    std::ifstream in(shippedDataFolder() / name, std::ios::binary);
     if (in) return std::string(std::istreambuf_iterator<char>(in), {});
     std::string made;
     for (int i = 1; i <= recordCount; ++i)
@@ -69,7 +69,7 @@ private:
 // The real files on the disk, in the tree's data folder.
 class DataFolder : public kestrova::PosixFileSystem {
 public:
-    std::string currentDirectory() override { return dataDirectory().string(); }
+    std::string currentDirectory() override { return shippedDataFolder().string(); }
 };
 
 // One file's 53 fields in the listing's read statements.

@@ -28,19 +28,19 @@ using kestrova::bench::NulFile;
 
 constexpr int longFileLines = 2000;
 
-std::filesystem::path dataDirectory() {
+std::filesystem::path shippedDataFolder() {
     return std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
 }
 
 std::string shippedFile(std::string_view name) {
-    std::ifstream in(dataDirectory() / name, std::ios::binary);
+    std::ifstream in(shippedDataFolder() / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The shipped files on the disk, in the tree's data folder.
 class DataFolder : public kestrova::PosixFileSystem {
 public:
-    std::string currentDirectory() override { return dataDirectory().string(); }
+    std::string currentDirectory() override { return shippedDataFolder().string(); }
 };
 
 // The hotel files in memory: the shipped addresses and phones, and a name file of 2,000 lines.
@@ -97,8 +97,7 @@ void BM_DataCheck_Hotels2000LinesOneOff_Memory(benchmark::State& state) {
 BENCHMARK(BM_DataCheck_Hotels2000LinesOneOff_Memory)->Unit(benchmark::kMillisecond);
 
 // The address file is 4 GiB of NULs (a sparse file reads so): the listing fails at its first
-// field, and the whole file is scanned for its control bytes, a block at a time. velcheck
-// gives its report this much after its start, plus the reading of the file from the disk.
+// field, and the file is read no further. velcheck gives its report this much after its start.
 void BM_DataCheck_HotelsWith4GiBOfNuls_Memory(benchmark::State& state) {
     HotelFiles files(false, std::uint64_t{4} << 30);
     for (auto _ : state)

@@ -82,7 +82,7 @@ TARGET_NCURSES_RATIO = 0.6
 TARGET_NO_REP_BOUND_RATIO = 1.00
 TARGET_TYPED_MEAN = 11
 # Benchmarks with a target of time, in nanoseconds: a file of 4 GiB of NULs gives its error
-# within a second, in the guide (its first field) and in the checker (the whole file).
+# within a second, in the guide and in the checker (each reads its first field only).
 BENCH_TIME_TARGETS_NS = {
     "DataChannel_FirstFieldOf4GiBOfNuls_Memory": 1e9,
     "DataCheck_HotelsWith4GiBOfNuls_Memory": 1e9,

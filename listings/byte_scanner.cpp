@@ -67,8 +67,10 @@ void ByteScanner::fieldAt(std::uint64_t offset) {
     ++fieldsFound_;
 }
 
-void ByteScanner::readerDone() {
-    place(pending_.data() + pendingUsed_, pending_.size() - pendingUsed_, fieldsFound_);
+void ByteScanner::readerDone(std::optional<std::uint64_t> end) {
+    std::size_t count = pending_.size() - pendingUsed_;
+    if (end) count = std::min(count, static_cast<std::size_t>(*end - std::min(*end, offset_)));
+    place(pending_.data() + pendingUsed_, count, fieldsFound_);
     pending_ = {};
     pendingUsed_ = 0;
     readerDone_ = true;
@@ -185,7 +187,7 @@ void ByteScanner::endRunOn() {
     parting_ = Parting::Found;
 }
 
-void ByteScanner::finish(std::optional<int> fieldsInFile, FileProblems& problems) {
+void ByteScanner::finish(std::optional<int> fieldsInFile, FileProblems& problems, bool toEnd) {
     if (!readerDone_) readerDone();
     if (carriageReturn_) {
         // The last byte before the end: a CR there ends its line.
@@ -204,11 +206,13 @@ void ByteScanner::finish(std::optional<int> fieldsInFile, FileProblems& problems
             ProblemKind::ControlByte, 0, 0,
             "has " + plural(controls_ - listedPerKind, "more control byte", "more control bytes"));
 
-    if (marker_ && moreAfterMarker_) {
+    // A file not read to its end holds more after the marker than was looked at.
+    if (marker_ && (moreAfterMarker_ || !toEnd)) {
+        const std::uint64_t after = toEnd ? offset_ - *marker_ - 1 : bytesCheckedAfterMarker;
         problems.add(ProblemKind::EndMarkerBeforeEnd, 0, markerLine_,
                      "an end-of-file marker (0x1A) at byte " + std::to_string(*marker_ + 1) +
-                         " ends the file after field " + std::to_string(markerField_) + ": the " +
-                         plural(offset_ - *marker_ - 1, "byte", "bytes") +
+                         " ends the file after field " + std::to_string(markerField_) + ": " +
+                         (toEnd ? "the " : "more than ") + plural(after, "byte", "bytes") +
                          " after it are never read");
     }
 

@@ -17,6 +17,10 @@ namespace kestrova {
 
 class ByteScanner {
 public:
+    // The bytes after an end-of-file marker that are read to tell how many follow it; beyond
+    // them, the file is only said to hold more.
+    static constexpr std::uint64_t bytesCheckedAfterMarker = std::uint64_t{1} << 20;
+
     // The next bytes of the file, from its first on: what a read of it returned.
     void take(std::span<const std::uint8_t> bytes);
     // The reader found a field that began at `offset` (the count of bytes read before it): a
@@ -24,13 +28,17 @@ public:
     // before it lie in the fields found before; the first field begins at 0.
     void fieldAt(std::uint64_t offset);
     // The reader has found its last field: every byte not yet placed, and every byte taken
-    // from now on, lies in it (in none for a file without fields).
-    void readerDone();
-    // Adds the problems found to `problems`, once the file has been taken to its end.
-    // `fieldsInFile` is the count of its fields when the reader reached its end. Nothing after
-    // the first end-of-file marker is ever read by the guide, so nothing after it is looked
-    // at but its length.
-    void finish(std::optional<int> fieldsInFile, FileProblems& problems);
+    // from now on, lies in it (in none for a file without fields). With `end`, the reader
+    // stopped there, on a failure, and the file is not read further: the bytes taken from
+    // `end` on (the rest of the reader's last block) are not looked at.
+    void readerDone(std::optional<std::uint64_t> end = std::nullopt);
+    // The offset of the first end-of-file marker among the bytes placed, if any.
+    std::optional<std::uint64_t> marker() const { return marker_; }
+    // Adds the problems found to `problems`, once the file has been taken to its end, or
+    // (`toEnd` false) to more than bytesCheckedAfterMarker bytes after its marker. `fieldsInFile` is the
+    // count of its fields when the reader reached its end. Nothing after the first end-of-file
+    // marker is ever read by the guide, so nothing after it is looked at but its length.
+    void finish(std::optional<int> fieldsInFile, FileProblems& problems, bool toEnd = true);
 
 private:
     // Bytes of one field, from `offset_` on.

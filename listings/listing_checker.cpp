@@ -11,6 +11,12 @@
 #include "runtime/run_time_error.hpp"
 
 namespace kestrova {
+namespace {
+
+// Said of a file whose read failed before its end, which is read no further.
+constexpr char restNotChecked[] = "; the rest of the file is not checked";
+
+}  // namespace
 
 ListingChecker::ListingChecker(FileSystem& files, const ListingDef& def)
     : def_(def), files_(files), channels_(files_) {
@@ -120,7 +126,8 @@ void ListingChecker::reportStatementFailure(const ReadStep& step, const RunTimeE
     } else {
         const std::string how = "cannot be read " + where + ": " + std::string(failure.message);
         fail(step.file, how);
-        problems(step.file).add(ProblemKind::ReadFails, 0, 0, how);
+        file.readFailed = true;
+        problems(step.file).add(ProblemKind::ReadFails, 0, 0, how + restNotChecked);
     }
 }
 
@@ -138,11 +145,15 @@ void ListingChecker::readBeyondRecords() {
             ++extra;
         }
         const int last = def_.recordCount + static_cast<int>(extra);
-        if (error->number == errorNumber::inputPastEndOfFile) file.fieldsInFile = last;
-        else
+        if (error->number == errorNumber::inputPastEndOfFile) {
+            file.fieldsInFile = last;
+        } else {
+            file.readFailed = true;
             problems(role).add(ProblemKind::ReadFails, 0, 0,
                                "cannot be read at field " + std::to_string(last + 1) +
-                                   ", beyond the records: " + std::string(error->message));
+                                   ", beyond the records: " + std::string(error->message) +
+                                   restNotChecked);
+        }
         if (extra > 0)
             problems(role).add(ProblemKind::ExtraFields, 0, 0, extraFieldsText(extra, allEmpty));
     }
@@ -159,12 +170,23 @@ std::string ListingChecker::extraFieldsText(std::size_t extra, bool allEmpty) co
 }
 
 // The reads are done: the rest of the file, which the guide never reads, is scanned as well,
-// up to its end or its first refusal.
+// up to its end or its first refusal. A file whose read failed before its end is looked at only
+// up to where the read stopped: what lies beyond (gigabytes of NULs, a file of /proc that never
+// ends) tells nothing more, and would take as long as it is.
 void ListingChecker::scanBytes(FileRole role) {
     FileState& file = state(role);
+    if (file.readFailed) {
+        file.scanner.readerDone(channels_.bytesConsumed(def_.channelOf(role)));
+        file.scanner.finish(file.fieldsInFile, problems(role));
+        return;
+    }
     file.scanner.readerDone();
-    file.tap->readRest();
-    file.scanner.finish(file.fieldsInFile, problems(role));
+    // After an end-of-file marker only how much follows it is told, from a bounded look.
+    std::optional<std::uint64_t> until;
+    if (const std::optional<std::uint64_t> marker = file.scanner.marker())
+        until = *marker + 2 + ByteScanner::bytesCheckedAfterMarker;  // one more tells there is more
+    const bool toEnd = file.tap->readRest(until);
+    file.scanner.finish(file.fieldsInFile, problems(role), toEnd);
 }
 
 void ListingChecker::checkLayout(FileRole role) {

@@ -24,15 +24,17 @@ public:
     ListingChecker(FileSystem& files, const ListingDef& def);
 
     // Opens and reads the files on a channel table of its own, in the engine's order, noting
-    // the run-time error the guide would end with; reads on to the end of each file; looks at
-    // each file's bytes as they are read, and then at where each field read lands on a page.
-    // Each file is read once, a block at a time.
+    // the run-time error the guide would end with; reads on to the end of each file, unless a
+    // read of it fails before its end (a field too long, a refusal of the host): nothing after
+    // that is read. Looks at each file's bytes as they are read, and then at where each field
+    // read lands on a page. Each file is read once, a block at a time.
     ListingCheck run();
 
 private:
     struct FileState {
         bool opened = false;
         bool stopped = false;             // a read statement of it failed
+        bool readFailed = false;          // a read of it failed before its end: read no more
         TappedFile* tap = nullptr;        // read by its channel, open until the check ends
         ByteScanner scanner;              // of its bytes, as they are read
         std::vector<std::string> values;  // the fields read, recordCount places

@@ -2,6 +2,7 @@
 // the rest is read in large blocks, since nobody waits for it a field at a time.
 #include "listings/tapped_file_system.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -17,6 +18,7 @@ constexpr std::size_t restBlock = 1 << 16;
 ReadResult TappedFile::read(std::uint8_t* buffer, std::size_t size) {
     if (ended_) return ReadResult{0, refusal_};
     const ReadResult read = file_->read(buffer, size);
+    handedOut_ += read.count;
     if (read.count > 0 && listener_) listener_(std::span(buffer, read.count));
     if (read.refusal || read.count == 0) {
         ended_ = true;
@@ -25,9 +27,16 @@ ReadResult TappedFile::read(std::uint8_t* buffer, std::size_t size) {
     return read;
 }
 
-void TappedFile::readRest() {
+bool TappedFile::readRest(std::optional<std::uint64_t> until) {
     std::vector<std::uint8_t> block(restBlock);
-    while (!ended_) (void)read(block.data(), block.size());
+    while (!ended_) {
+        if (until && handedOut_ >= *until) return false;
+        const std::size_t size = until ? static_cast<std::size_t>(std::min<std::uint64_t>(
+                                             block.size(), *until - handedOut_))
+                                       : block.size();
+        (void)read(block.data(), size);
+    }
+    return true;
 }
 
 OpenResult TappedFileSystem::openRead(const std::string& hostPath) {

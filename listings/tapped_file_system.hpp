@@ -27,16 +27,18 @@ public:
     void listen(Listener listener) { listener_ = std::move(listener); }
     // A read of the file, its bytes passed on.
     ReadResult read(std::uint8_t* buffer, std::size_t size) override;
-    // Reads what is left of the file, to its end or to the first refusal, and passes it on.
-    // After the end or a refusal nothing more is read: every read gives the end or the
-    // refusal again.
-    void readRest();
+    // Reads what is left of the file, to its end or to the first refusal, and passes it on;
+    // with `until`, only until that many bytes of the file have been handed out, when it
+    // returns false if the file has more. After the end or a refusal nothing more is read:
+    // every read gives the end or the refusal again.
+    bool readRest(std::optional<std::uint64_t> until = std::nullopt);
 
 private:
     std::unique_ptr<InputFile> file_;
     Listener listener_;
     bool ended_ = false;
     std::optional<Refusal> refusal_;
+    std::uint64_t handedOut_ = 0;
 };
 
 class TappedFileSystem : public FileSystem {
@@ -44,6 +46,7 @@ public:
     explicit TappedFileSystem(FileSystem& inner) : inner_(inner) {}
 
     std::string currentDirectory() override { return inner_.currentDirectory(); }
+    std::string dataDirectory() override { return inner_.dataDirectory(); }
     // A failed open is the inner file system's; an opened file is a TappedFile.
     OpenResult openRead(const std::string& hostPath) override;
 

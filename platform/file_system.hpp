@@ -44,8 +44,12 @@ struct ProgramLookup {
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
-    // The current directory, as a host path ("/home/ann/guide").
+    // The current directory, as a host path ("/home/ann/guide"). Program files are looked up
+    // in it.
     virtual std::string currentDirectory() = 0;
+    // The directory data files are looked up in, as a host path: the current directory unless
+    // the file system was told another.
+    virtual std::string dataDirectory() { return currentDirectory(); }
     // Opens a host path read-only, never blocking and never following it into anything but
     // a regular file. Each path component is matched without regard to case, the exact
     // spelling first.

@@ -197,6 +197,10 @@ std::string PosixFileSystem::currentDirectory() {
     return directory;
 }
 
+std::string PosixFileSystem::dataDirectory() {
+    return dataDirectory_ ? *dataDirectory_ : currentDirectory();
+}
+
 OpenResult PosixFileSystem::openRead(const std::string& hostPath) {
     std::string path = hostPath;
     int error = 0;

@@ -208,6 +208,11 @@ void PosixProcessHost::writeStandardOutput(std::string_view bytes) {
     writeFully(STDOUT_FILENO, bytes, neverWait);
 }
 
+void PosixProcessHost::writeStandardError(std::string_view bytes) {
+    const SignalIgnored brokenPipe(SIGPIPE);
+    writeFully(STDERR_FILENO, bytes, neverWait);
+}
+
 ChildOutcome PosixProcessHost::runChild(const std::string& program,
                                         const std::vector<std::string>& arguments,
                                         ChildScreen& screen) {

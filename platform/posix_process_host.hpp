@@ -25,6 +25,7 @@ public:
     // Writes everything, retrying after a signal; a closed pipe loses the rest without
     // ending the process.
     void writeStandardOutput(std::string_view bytes) override;
+    void writeStandardError(std::string_view bytes) override;
     // SIGINT, SIGQUIT, SIGPIPE, SIGTERM and SIGHUP start at their defaults in the child, with
     // no signal blocked. Where the terminal lends one, the child runs on a pseudo-terminal of
     // the program's own and draws into `screen`; otherwise it uses the terminal directly, in a

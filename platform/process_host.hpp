@@ -41,6 +41,8 @@ public:
     // Writes to standard output as it is (used when it is not the terminal, and for the loader
     // message after the terminal is given back). Never fails: what cannot be written is lost.
     virtual void writeStandardOutput(std::string_view bytes) = 0;
+    // Writes to standard error as it is (a note once the terminal is given back). Never fails.
+    virtual void writeStandardError(std::string_view bytes) = 0;
 
     // Starts `program` with `arguments` (argv[1] onwards) and the program's environment and
     // waits for it. The child draws on `screen`: it starts from its picture and cursor, and

@@ -283,10 +283,13 @@ std::string valueOf(std::string collected) {
 
 }  // namespace
 
-// One open data file: its resolved name and its reader.
+// One open data file: its resolved name, its name as the program gave it, its reader, and the
+// fields read from it.
 struct DataChannel::Channel {
     std::string resolvedName;
+    std::string name;
     BlockReader reader;
+    int fieldsRead = 0;
 };
 
 DataChannel::DataChannel(FileSystem& files) : files_(files) {}
@@ -294,9 +297,18 @@ DataChannel::DataChannel(FileSystem& files) : files_(files) {}
 DataChannel::~DataChannel() = default;
 
 void DataChannel::openInput(int channel, std::string_view name, CallSite where) {
+    try {
+        openChannel(channel, name, where);
+    } catch (RunTimeError& error) {
+        error.file = std::string(name);
+        throw;
+    }
+}
+
+void DataChannel::openChannel(int channel, std::string_view name, CallSite where) {
     if (name.empty()) raiseError(errorNumber::badFileNameOrNumber, where);
     try {
-        ResolvedName resolved = resolveFileName(name, files_.currentDirectory(), where);
+        ResolvedName resolved = resolveFileName(name, files_.dataDirectory(), where);
         if (channel < firstChannel || channel > lastChannel)
             raiseError(errorNumber::badFileNameOrNumber, where);
         if (channels_.contains(channel)) raiseError(errorNumber::fileAlreadyOpen, where);
@@ -310,8 +322,9 @@ void DataChannel::openInput(int channel, std::string_view name, CallSite where) 
         auto& file = std::get<std::unique_ptr<InputFile>>(opened);
         if (!file) raiseError(errorNumber::fileNotFound, where);
 
-        channels_.emplace(channel, std::make_unique<Channel>(Channel{
-                                       std::move(resolved.name), BlockReader(std::move(file))}));
+        channels_.emplace(
+            channel, std::make_unique<Channel>(Channel{std::move(resolved.name), std::string(name),
+                                                       BlockReader(std::move(file))}));
     } catch (const std::bad_alloc&) {
         raiseError(errorNumber::outOfMemory, where);
     }
@@ -325,9 +338,17 @@ DataChannel::Channel& DataChannel::findOpenChannel(int channel, CallSite where) 
 
 std::string DataChannel::collectField(Channel& channel, CallSite where) {
     try {
-        return valueOf(FieldCollector(channel.reader, where).collect());
-    } catch (const std::bad_alloc&) {
-        raiseError(errorNumber::outOfStringSpace, where);
+        try {
+            std::string value = valueOf(FieldCollector(channel.reader, where).collect());
+            ++channel.fieldsRead;
+            return value;
+        } catch (const std::bad_alloc&) {
+            raiseError(errorNumber::outOfStringSpace, where);
+        }
+    } catch (RunTimeError& error) {
+        error.file = channel.name;
+        error.record = channel.fieldsRead + 1;
+        throw;
     }
 }
 

@@ -48,7 +48,9 @@ public:
     DataChannel(const DataChannel&) = delete;
     DataChannel& operator=(const DataChannel&) = delete;
 
-    // Opens the named data file on the channel; no byte is read yet. Raises, in this order of
+    // Opens the named data file on the channel, the name resolved against the file system's
+    // data directory; no byte is read yet. Every error it raises names the file (`file`), and
+    // every error of a read names the file and the record read. Raises, in this order of
     // checks: 52 empty name; 68, 64 from the name; 52 channel outside 1-255; 55 channel in use
     // or the same file open on another; 53, 76, 70, 75, 57, 71, 72 from the host; 7 no memory.
     void openInput(int channel, std::string_view name, CallSite where = CallSite::current());
@@ -78,6 +80,7 @@ public:
 
 private:
     struct Channel;
+    void openChannel(int channel, std::string_view name, CallSite where);
     // The open channel of that number; raises 52 when none is open on it.
     Channel& findOpenChannel(int channel, CallSite where) const;
     std::string collectField(Channel& channel, CallSite where);

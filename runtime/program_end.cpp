@@ -86,10 +86,11 @@ void discardTypedKeys(Runtime& runtime) {
     if (runtime.host().standardInputIsConsole()) runtime.keyboard().discardPending();
 }
 
-[[noreturn]] void giveBackAndExit(Runtime& runtime, int status) {
+[[noreturn]] void giveBackAndExit(Runtime& runtime, int status, std::string_view note = {}) {
     runtime.present();
     discardTypedKeys(runtime);
     runtime.terminal().release();
+    if (!note.empty()) runtime.host().writeStandardError(note);
     runtime.host().exit(status);
     std::abort();  // a host's exit does not return
 }
@@ -126,7 +127,7 @@ ProgramLookup programLookup(const std::string& hostPath) {
 
 }  // namespace
 
-void reportFatal(Runtime& runtime, const RunTimeError& error) {
+void reportFatal(Runtime& runtime, const RunTimeError& error, std::string_view note) {
     const std::string address = formatAddress(error.site);
     const std::string_view message =
         error.message.empty() ? errorMessage(error.number) : error.message;
@@ -138,7 +139,7 @@ void reportFatal(Runtime& runtime, const RunTimeError& error) {
     runtime.channels.closeAll();
     errorPause(runtime);
     // Whatever started the guide learns that it failed, and why.
-    giveBackAndExit(runtime, error.number);
+    giveBackAndExit(runtime, error.number, note);
 }
 
 void endProgram(Runtime& runtime) {

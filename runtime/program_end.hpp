@@ -13,7 +13,9 @@ class Runtime;
 // Prints the error report (through the screen model when standard output is the terminal,
 // else to standard output), closes all channels, performs the error pause (only when both
 // standard input and output are the terminal) and ends with the error's number as status.
-[[noreturn]] void reportFatal(Runtime& runtime, const RunTimeError& error);
+// A `note` is written to standard error once the terminal has been given back.
+[[noreturn]] void reportFatal(Runtime& runtime, const RunTimeError& error,
+                              std::string_view note = {});
 // The normal end: status 0, no text.
 [[noreturn]] void endProgram(Runtime& runtime);
 // Ctrl+C at the prompt: "*Break*" at the cursor (to standard output when that is not the

@@ -36,6 +36,11 @@ struct RunTimeError {
     // Identifies the call that raised the error: stable from run to run and build to build
     // (derived from the source file name and line), shown as "XXXX:XXXX".
     std::uint32_t site = 0;
+    // The data file the error is about, as the program named it ("HOTELFON.DAT"), and the
+    // record a read of it was for (the file's field, from 1; 0 at the open). Empty for an
+    // error of no data file. Never part of the report; told after the program has ended.
+    std::string file = {};
+    int record = 0;
 };
 
 // The message of an error number; "Unprintable error" for a number without one.

@@ -24,10 +24,24 @@ void trimEnd(std::string& line) {
     line.erase(end == std::string::npos ? 0 : end + 1);
 }
 
+// Where a text longer than `room` is broken: at its last blank that fits and follows a
+// character of its own (blanks it starts with, as a quoted field keeps them, are no place to
+// break), else at the room's end. Whether the blank is dropped goes with it.
+struct Break {
+    std::size_t cut;
+    std::size_t skip;
+};
+Break breakOf(std::string_view text, std::size_t room) {
+    const std::size_t cut = text.rfind(' ', room);
+    const std::size_t first = text.find_first_not_of(' ');
+    if (cut == std::string_view::npos || first == std::string_view::npos || cut < first)
+        return {room, 0};
+    return {cut, 1};
+}
+
 // Lays texts out at their columns on lines of at most 80 columns. A text starts a new line when
 // the one before has left no blank before its column; a text longer than the rest of its line
-// is broken at its last blank that fits (or at the line's end when it has none) and goes on at
-// the same column of the next lines.
+// is broken where breakOf says and goes on at the same column of the next lines.
 void layOut(std::vector<std::string>& lines, std::span<const Placed> texts) {
     std::string line;
     for (const Placed& placed : texts) {
@@ -41,12 +55,7 @@ void layOut(std::vector<std::string>& lines, std::span<const Placed> texts) {
         const std::size_t room = lineWidth - start;
         std::string_view rest = placed.text;
         while (rest.size() > room) {
-            std::size_t cut = rest.rfind(' ', room);
-            std::size_t skip = 1;
-            if (cut == std::string_view::npos || cut == 0) {
-                cut = room;
-                skip = 0;
-            }
+            const auto [cut, skip] = breakOf(rest, room);
             line.append(rest.substr(0, cut));
             trimEnd(line);
             lines.push_back(std::move(line));

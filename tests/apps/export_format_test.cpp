@@ -75,6 +75,42 @@ TEST(TextFormat, LongFieldsGoOnAtTheirColumnWithinEightyColumns) {
     EXPECT_NE(lines.back()[2], ' ');
 }
 
+// A quoted field keeps the blanks it starts with: they are printed, and are no place to break a
+// run longer than the line's room, which is cut at the line's end instead.
+TEST(TextFormat, AFieldStartingWithBlanksIsBrokenAtTheLinesEndNotInItsBlanks) {
+    struct Case {
+        const char* listing;
+        ListingRecord record;
+        std::vector<std::string> lines;  // from the first record line on
+    };
+    const std::string run(100, 'X');
+    const std::string pad27(27, ' ');
+    const std::vector<Case> cases{
+        // Parks' notes: column 3, 78 columns of room.
+        {"parks",
+         {"Park", "", "", " " + run},
+         {"Park", "   " + run.substr(0, 77), "  " + run.substr(77)}},
+        {"parks",
+         {"Park", "", "", "  " + run},
+         {"Park", "    " + run.substr(0, 76), "  " + run.substr(76)}},
+        {"parks",
+         {"Park", "", "", "  ab " + run},
+         {"Park", "    ab", "  " + run.substr(0, 78), "  " + run.substr(78)}},
+        // Hotels' addresses: column 28, 53 columns of room, the phone at column 56 after them.
+        {"hotels",
+         {"Hotel", "  " + run.substr(0, 60), "(212) 555-0100", ""},
+         {"Hotel" + std::string(22, ' ') + "  " + run.substr(0, 51),
+          pad27 + run.substr(0, 9) + std::string(19, ' ') + "(212) 555-0100"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<ListingRecords> shown{{&named(c.listing), {c.record}}};
+        const std::vector<std::string> lines = linesOf(recordsAsText(shown));
+        ASSERT_GT(lines.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()), c.lines)
+            << c.listing << ": " << c.record.note << c.record.address;
+    }
+}
+
 TEST(CsvFormat, ACellASpreadsheetWouldTakeForAFormulaBeginsWithAQuote) {
     struct Case {
         std::string_view text;

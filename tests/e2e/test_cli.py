@@ -434,19 +434,38 @@ class CommandLineTest(unittest.TestCase):
 
 class GuideOnADataFolderTest(kt.SessionTest):
 
-    def test_museums_run_on_a_folder_that_stays_as_it_was(self):
-        # The shipped data files and, beside them, programs of the folder's own that must
-        # never run: they would leave a mark.
+    def data_folder(self):
+        """A copy of the shipped data files whose first museum and first zoo are the folder's
+        own, and, beside them, programs of the folder's own that must never run: they would
+        leave a mark. Returns (folder, mark)."""
         data = self.make_dir()
         guide = kt.guide_dir()
         for name in os.listdir(guide):
             if name.endswith(".DAT"):
                 shutil.copy2(os.path.join(guide, name), data)
+        for name, first in (("MUSEUM.DAT", b"Data Folder Museum"), ("ZOO.DAT", b"Data Folder Zoo")):
+            path = os.path.join(data, name)
+            with open(path, "rb") as f:
+                rest = f.read().split(b"\r\n", 1)[1]
+            with open(path, "wb") as f:
+                f.write(first + b"\r\n" + rest)
         mark = os.path.join(self.make_dir(), "ran")
         for name in ("VELB", "vela.exe"):
             with open(os.path.join(data, name), "w") as f:
                 f.write("#!/bin/sh\ntouch %s\n" % mark)
             os.chmod(os.path.join(data, name), 0o755)
+        return data, mark
+
+    def start_on(self, data):
+        """The launcher on the folder, with a temporary folder of its own to watch."""
+        tmp = self.make_dir()
+        kestrova = kt.program(os.path.join(kt.build_dir(), "bin", "kestrova"))
+        session = self.start([kestrova, "--data", data], cwd=self.make_dir(), env={"TMPDIR": tmp})
+        wait_main_menu(session)
+        return session, tmp
+
+    def test_museums_and_the_guide_run_on_a_folder_that_stays_as_it_was(self):
+        data, mark = self.data_folder()
 
         def state():
             return {name: (os.lstat(os.path.join(data, name)).st_mtime_ns,
@@ -454,16 +473,12 @@ class GuideOnADataFolderTest(kt.SessionTest):
                     for name in sorted(os.listdir(data))}
         before = state()
 
-        kestrova = kt.program(os.path.join(kt.build_dir(), "bin", "kestrova"))
-        session = self.start([kestrova, "--data", data], cwd=self.make_dir())
-        wait_main_menu(session)
-        # The guide runs in a private folder of links to its programs and the folder's data.
-        folder = os.readlink("/proc/%d/cwd" % session.pid)
-        self.assertNotEqual(os.path.realpath(folder), os.path.realpath(data))
-        entries = sorted(os.listdir(folder))
-        self.assertEqual(entries, sorted(["vela", "velb"] +
-                                         [n for n in before if n.endswith(".DAT")]))
-        self.assertTrue(all(os.path.islink(os.path.join(folder, n)) for n in entries))
+        session, tmp = self.start_on(data)
+        guide = kt.guide_dir()
+        # The guide runs in its own folder, reads the data folder's files, and makes nothing.
+        self.assertEqual(os.path.realpath(os.readlink("/proc/%d/cwd" % session.pid)),
+                         os.path.realpath(guide))
+        self.assertEqual(os.listdir(tmp), [])
 
         answer(session, "3")
         for page, count in enumerate(MUSEUM_PAGES, 1):
@@ -475,19 +490,62 @@ class GuideOnADataFolderTest(kt.SessionTest):
             self.assertEqual(os.path.realpath(session.executable()),
                              os.path.realpath(os.path.join(guide, "velb")))
             screen = session.screen()
+            if page == 1:
+                self.assertTrue(screen.contains("Data Folder Museum"), screen.dump())
             session.type("x")
             session.wait_for(lambda s, before=screen: not s.same_picture(before),
                              "the page after page %d" % page, settle=False)
         wait_main_menu(session)
+        # Back in vela, the data folder is still the one read.
+        answer(session, "13")
+        session.wait_for_text("Data Folder Zoo")
+        for _ in range(2):
+            screen = session.screen()
+            session.type("x")
+            session.wait_for(lambda s, before=screen: not s.same_picture(before),
+                             "the page after a zoo page", settle=False)
+        wait_main_menu(session)
         leave_through_exit_menu(self, session)
 
-        # Once the guide has ended its folder goes; the data folder is as it was.
-        deadline = time.monotonic() + kt.TIMEOUT
-        while os.path.exists(folder) and time.monotonic() < deadline:
-            time.sleep(kt.POLL)
-        self.assertFalse(os.path.exists(folder), folder)
+        self.assertEqual(os.listdir(tmp), [])
         self.assertEqual(state(), before)
         self.assertFalse(os.path.exists(mark))
+
+    def test_a_fatal_data_error_names_the_file_once_the_terminal_is_given_back(self):
+        data, _ = self.data_folder()
+        path = os.path.join(data, "HOTELFON.DAT")
+        with open(path, "rb") as f:
+            lines = f.read().split(b"\r\n")
+        with open(path, "wb") as f:
+            f.write(b"\r\n".join(lines[:45]) + b"\r\n")
+        session, _ = self.start_on(data)
+        note = ("vela: hotels: Input past end of file: HOTELFON.DAT, record 46; velcheck lists "
+                "every problem of the data files")
+        answer(session, "5")
+        session.wait_for_text("Hit any key to return to system")
+        screen = session.screen()
+        self.assertTrue(screen.contains("Input past end of file in module VELA     at address "),
+                        screen.dump())
+        self.assertFalse(screen.contains("vela: hotels:"), screen.dump())
+        session.type("x")
+        self.assertEqual(session.wait_exit(), 62)
+        # The line is longer than a row: it goes on on the next.
+        session.wait_for(lambda s: note in "".join(s.texts()), repr(note))
+
+    def test_nothing_is_left_when_the_guide_is_killed(self):
+        data, _ = self.data_folder()
+        session, tmp = self.start_on(data)
+        # The guide is the launcher's only process: nothing else of it runs beside it.
+        def program_of(pid):
+            try:
+                return os.path.basename(os.readlink("/proc/%d/exe" % pid))
+            except OSError:
+                return None
+        self.assertEqual([p for p in session.processes() if p != session.pid and
+                          program_of(p) in ("kestrova", "vela", "velb")], [])
+        session.kill(signal.SIGKILL)
+        session.wait_exit()
+        self.assertEqual(os.listdir(tmp), [])
 
 
 if __name__ == "__main__":

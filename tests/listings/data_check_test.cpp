@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -19,6 +21,8 @@
 #include <vector>
 
 #include "listings/all_listings.hpp"
+#include "platform/posix_file_system.hpp"
+#include "runtime/data_channel.hpp"
 #include "tests/listings/listing_fixture.hpp"
 
 namespace kestrova::testing {
@@ -454,6 +458,120 @@ TEST(DataCheck, ReportNamesTheListingThenEachProblemWithFileFieldAndRecord) {
             "\n"
             "2 listings checked: 0 ok, 1 would fail, 1 would run with problems; 3 problems in "
             "all.\n");
+}
+
+// The host's files of one folder, with the count of the bytes the reads of each file handed out.
+class CountingFileSystem : public FileSystem {
+public:
+    explicit CountingFileSystem(std::string folder) : folder_(std::move(folder)) {}
+
+    std::string currentDirectory() override { return folder_; }
+    OpenResult openRead(const std::string& hostPath) override {
+        OpenResult opened = inner_.openRead(hostPath);
+        if (auto* file = std::get_if<std::unique_ptr<InputFile>>(&opened))
+            *file = std::make_unique<Counted>(std::move(*file), read[hostPath]);
+        return opened;
+    }
+
+    std::map<std::string, std::uint64_t> read;  // by host path
+
+private:
+    struct Counted : InputFile {
+        Counted(std::unique_ptr<InputFile> file, std::uint64_t& count)
+            : file(std::move(file)), count(count) {}
+        ReadResult read(std::uint8_t* buffer, std::size_t size) override {
+            const ReadResult result = file->read(buffer, size);
+            count += result.count;
+            return result;
+        }
+        std::unique_ptr<InputFile> file;
+        std::uint64_t& count;
+    };
+
+    PosixFileSystem inner_;
+    std::string folder_;
+};
+
+// A file the guide would stop reading at a field too long (a sparse file of gigabytes of NULs,
+// in the records or after them, or a file of /proc that goes on and on) is read no further than
+// that field: the bytes handed out stay within the records before it, the field's limit and
+// one block, whatever the file's length. After an end-of-file marker only a bounded stretch is
+// read, to tell that more follows.
+TEST(DataCheck, ReadsAFileNoFurtherThanTheFieldItWouldFailAt) {
+    char pattern[] = "/tmp/velcheck-sparse-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path dir = pattern;
+    const std::string records = dataFile(generatedFields(FileRole::Phone, 47));
+    constexpr std::uintmax_t gigabytes = std::uintmax_t{4} << 30;
+    struct Case {
+        const char* what;
+        void (*make)(const std::filesystem::path& file, const std::string& records);
+        std::uint64_t before;  // the bytes of the fields read before the one that fails
+        std::optional<std::string> failure;
+        std::string problem;
+        std::string marker = "(no such problem)";
+    };
+    const Case cases[] = {
+        {"a sparse file of NULs",
+         [](const std::filesystem::path& file, const std::string&) {
+             std::ofstream{file};
+             std::filesystem::resize_file(file, gigabytes);
+         },
+         0,
+         "HOTELFON.DAT cannot be read at field 1 (read statement 1 of 4: 15 fields): Illegal "
+         "function call",
+         "cannot be read at field 1 (read statement 1 of 4: 15 fields): Illegal function call; "
+         "the rest of the file is not checked"},
+        {"the records, then a sparse stretch of NULs",
+         [](const std::filesystem::path& file, const std::string& fields) {
+             std::ofstream(file, std::ios::binary) << fields;
+             std::filesystem::resize_file(file, gigabytes);
+         },
+         records.size(), std::nullopt,
+         "cannot be read at field 48, beyond the records: Illegal function call; the rest of "
+         "the file is not checked"},
+        {"a marker, then a sparse stretch",
+         [](const std::filesystem::path& file, const std::string& fields) {
+             std::ofstream(file, std::ios::binary) << fields << "\x1A";
+             std::filesystem::resize_file(file, gigabytes);
+         },
+         records.size() + 1 + ByteScanner::bytesCheckedAfterMarker, std::nullopt,
+         "(no such problem)",
+         "an end-of-file marker (0x1A) at byte " + std::to_string(records.size() + 1) +
+             " ends the file after field 47: more than " +
+             std::to_string(ByteScanner::bytesCheckedAfterMarker) +
+             " bytes after it are never read"},
+        {"a link to /proc/self/pagemap",
+         [](const std::filesystem::path& file, const std::string&) {
+             std::filesystem::create_symlink("/proc/self/pagemap", file);
+         },
+         0,
+         "HOTELFON.DAT cannot be read at field 1 (read statement 1 of 4: 15 fields): Illegal "
+         "function call",
+         "cannot be read at field 1 (read statement 1 of 4: 15 fields): Illegal function call; "
+         "the rest of the file is not checked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (FileRole role : allRoles)
+            if (hotelListing.hasFile(role))
+                std::ofstream(dir / std::string(hotelListing.file(role)), std::ios::binary)
+                    << dataFile(generatedFields(role, hotelListing.recordCount));
+        const std::filesystem::path phones = dir / "HOTELFON.DAT";
+        std::filesystem::remove(phones);
+        c.make(phones, records);
+
+        CountingFileSystem files(dir.string());
+        const ListingCheck check = checkListing(files, hotelListing);
+        EXPECT_EQ(check.failure, c.failure);
+        EXPECT_EQ(textOf(check, ProblemKind::ReadFails), c.problem);
+        EXPECT_EQ(textOf(check, ProblemKind::EndMarkerBeforeEnd), c.marker);
+        EXPECT_LE(files.read[phones.string()],
+                  c.before + DataChannel::maxFieldLength + 3 + DataChannel::blockSize);
+        EXPECT_EQ(files.read[(dir / "HOTEL.DAT").string()],
+                  dataFile(generatedFields(FileRole::Name, 47)).size());
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // The real program on directories of generated files.

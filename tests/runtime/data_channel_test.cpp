@@ -424,6 +424,65 @@ TEST(DataChannelOpen, ErrorCarriesTheCallersAddress) {
     EXPECT_EQ(site, siteOf(__FILE__, line));
 }
 
+// Every error of an open names the file as the program gave it; every error of a read names
+// the file and the record read (the file's field, from 1); an error of no file names none.
+TEST(DataChannelOpen, ErrorsNameTheFileAndTheRecord) {
+    struct Case {
+        const char* what;
+        void (*act)(DataChannel&);
+        int number;
+        std::string file;
+        int record;
+    };
+    const Case cases[] = {
+        {"a missing file", [](DataChannel& c) { c.openInput(1, "missing.dat"); }, 53, "missing.dat",
+         0},
+        {"a channel in use",
+         [](DataChannel& c) {
+             c.openInput(1, "THREE.DAT");
+             c.openInput(1, "LONG.DAT");
+         },
+         55, "LONG.DAT", 0},
+        {"past the end",
+         [](DataChannel& c) {
+             c.openInput(2, "THREE.DAT");
+             std::vector<std::string> fields(2);
+             c.readFields(2, fields);
+             c.readFields(2, fields);
+         },
+         62, "THREE.DAT", 4},
+        {"a field too long",
+         [](DataChannel& c) {
+             c.openInput(3, "LONG.DAT");
+             (void)c.readField(3);
+             (void)c.readField(3);
+         },
+         5, "LONG.DAT", 2},
+        {"a host's refusal",
+         [](DataChannel& c) {
+             c.openInput(4, "BAD.DAT");
+             (void)c.readField(4);
+         },
+         57, "BAD.DAT", 1},
+        {"a channel not open", [](DataChannel& c) { (void)c.readField(9); }, 52, "", 0},
+    };
+    for (const Case& c : cases) {
+        testing::Rig rig;
+        rig.files.files["/guide/THREE.DAT"] = "A\r\nB\r\nC\r\n";
+        rig.files.files["/guide/LONG.DAT"] = "A\r\n" + std::string(40000, 'x');
+        rig.files.files["/guide/BAD.DAT"] = "A\r\n";
+        rig.files.readFailures["/guide/BAD.DAT"] = {0, Refusal::DeviceFailed};
+        try {
+            c.act(rig.runtime.channels);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const RunTimeError& error) {
+            EXPECT_EQ(error.number, c.number) << c.what;
+            EXPECT_EQ(error.file, c.file) << c.what;
+            EXPECT_EQ(error.record, c.record) << c.what;
+        }
+    }
+}
+
 template <typename Action>
 int errorWithAllocationsFrom(std::size_t size, Action action) {
     int number = 0;

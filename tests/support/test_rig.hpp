@@ -94,6 +94,11 @@ public:
     bool standardInputIsConsole() override { return inputIsConsole; }
     bool standardOutputIsConsole() override { return outputIsConsole; }
     void writeStandardOutput(std::string_view bytes) override { output += bytes; }
+    // Standard error, with the count of the terminal's releases before each write.
+    void writeStandardError(std::string_view bytes) override {
+        errors += bytes;
+        if (terminal != nullptr) releasesBeforeError = terminal->releases;
+    }
     ChildOutcome runChild(const std::string& program, const std::vector<std::string>& arguments,
                           ChildScreen& screen) override;
     Refusal replaceWith(const std::string& hostPath) override;
@@ -103,6 +108,9 @@ public:
     std::map<std::string, std::string> env;
     bool inputIsConsole = true, outputIsConsole = true;
     std::string output;
+    std::string errors;
+    const MemoryTerminal* terminal = nullptr;  // whose releases are counted
+    int releasesBeforeError = -1;
     struct Child {
         std::string program;
         std::vector<std::string> arguments;
@@ -120,7 +128,9 @@ public:
 // A Runtime on the test doubles.
 struct Rig {
     explicit Rig(std::string_view moduleName = "VELA    ")
-        : runtime(Platform{terminal, keyboard, files, host}, moduleName) {}
+        : runtime(Platform{terminal, keyboard, files, host}, moduleName) {
+        host.terminal = &terminal;
+    }
     MemoryTerminal terminal;
     ScriptedKeyboard keyboard;
     MemoryFileSystem files;
