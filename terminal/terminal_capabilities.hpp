@@ -36,7 +36,8 @@ struct TerminalCapabilities {
     bool utf8 = true;
     Colours colours = Colours::Sixteen;
 
-    // cup: the cursor can be addressed. Without it the guide cannot draw.
+    // cup: the cursor can be addressed, in the ANSI forms the guide sends (its address, its
+    // clear and, with colours, its SGR are ANSI's). Without it the guide cannot draw.
     bool addressableCursor = true;
     // Erases (EL, ECH, ED) fill in the current background (bce, or known from the environment).
     bool backColourErase = true;
