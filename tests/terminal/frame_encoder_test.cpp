@@ -51,7 +51,7 @@ struct FrameParts {
     int characters = 0;  // glyphs written
     int sgrs = 0;
     int moves = 0;  // a run of one single-byte move counts once
-    int clears = 0, erases = 0, repeats = 0, bells = 0;
+    int clears = 0, erases = 0, repeats = 0, bells = 0, scrollRegions = 0;
     std::vector<std::string> sgrParameters;
 };
 
@@ -82,6 +82,8 @@ FrameParts partsOf(std::string_view bytes) {
                 ++parts.erases;
             } else if (final == 'b') {
                 ++parts.repeats;
+            } else if (final == 'r') {
+                ++parts.scrollRegions;
             }
             lastMove = 0;
             i = j + 1;
@@ -385,10 +387,16 @@ TEST(FrameEncoderTest, ScrolledRowsAreScrolled) {
             }
             put(scrolled, by > 0 ? 24 : 1, 1, "a new row", 0x07);
             const std::string frame = encoder.encode(scrolled);
-            EXPECT_NE(frame.find("\x1b[1;24r"), std::string::npos) << kind.name;
-            // Without back-colour erase the rows brought in are blanks to write.
-            const std::size_t fresh = kind.capabilities.backColourErase ? 0 : 80 * std::abs(by);
-            EXPECT_LT(frame.size(), 120u + fresh) << kind.name;
+            // A terminal without a scroll region (ansi) gets the rows rewritten instead, and the
+            // checking terminal holds any CSR against it.
+            if (kind.capabilities.scrollRegion) {
+                EXPECT_NE(frame.find("\x1b[1;24r"), std::string::npos) << kind.name;
+                // Without back-colour erase the rows brought in are blanks to write.
+                const std::size_t fresh = kind.capabilities.backColourErase ? 0 : 80 * std::abs(by);
+                EXPECT_LT(frame.size(), 120u + fresh) << kind.name;
+            } else {
+                EXPECT_EQ(partsOf(frame).scrollRegions, 0) << kind.name;
+            }
             terminal.play(frame);
             EXPECT_EQ(terminal.differences(scrolled), "") << kind.name;
         }
