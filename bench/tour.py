@@ -12,9 +12,12 @@ both theatre listings, the three transport choices, the museums (the hand-off to
 back), then the exit menu. It waits for each frame (the output quiet for a while and the
 screen in the state the step leads to), and gives up with a message on a hang.
 
-It runs twice: once as it is, for the bytes, the read() chunks, the time to the first frame
-and the resident memory; once under strace, for the exact count of write calls and what lies
-between them. Measures only: the targets are printed next to the figures, never asserted.
+It runs once as it is, for the bytes, the read() chunks, the time to the first frame and the
+resident memory; once under strace, for the exact count of write calls and what lies between
+them; once as xterm itself (XTERM_VERSION set) with the tab stops it is asked for reported, so
+that the guide sets stops of its own (elsewhere it uses none: it cannot give back stops it does
+not know); and once without REP. Measures only: the targets are printed next to the figures,
+never asserted.
 """
 
 import argparse
@@ -41,6 +44,8 @@ CLEAR_SEQUENCE = b"\x1b[?7l\x1b[?25h\x1b[r\x1b[0m"
 # Writes that are no frame: the cursor position request at start, and the terminal's modes
 # given back at every way out (the hand-off included).
 CURSOR_REQUEST = b"\x1b[6n"
+# The tab stop request (DECTABSR), asked of xterm itself at start, ahead of the position.
+TAB_STOP_REQUEST = b"\x1b[2$w"
 # The keypad's transmit mode (xterm-256color's smkx), sent with the first write after the
 # terminal is taken.
 KEYPAD_TRANSMIT = b"\x1b[?1h\x1b="
@@ -52,15 +57,17 @@ MODES_RESET = b"\x1b[?9;1000;1002;1003;1005;1006;1015;2004l"
 PROBE_PATTERN = re.compile(
     rb"\x1b7(?:\x1b\[\?7l)?\x1b\[6n-\x1b\[\d*b\x1b\[6n\x1b8 +\x1b8(?:\x1b\[\?7h)?")
 # The restore: autowrap on, and the rest only where it undoes something: the colours where
-# the last pen is not the default, the cursor shown where no full frame has shown it, the first
-# tab stops (every 8 columns) where the guide set stops of its own, the keypad where transmit
+# the last pen is not the default (and a clear after them where the screen shows nothing but
+# blanks in the guide's colours, so that it is left in the terminal's own), the cursor shown where no full frame has shown it, the tab
+# stops the terminal reported where the guide set stops of its own, the keypad where transmit
 # mode was sent.
 RESTORE_PATTERN = re.compile(
-    rb"\x1b\[\?7h(?:\x1b\[0m)?(?:\x1b\[\d* q)?(?:\x1b\[\?12l)?(?:\x1b\[\?25h)?"
+    rb"\x1b\[\?7h(?:\x1b\[0m(?:\x1b\[2J)?)?(?:\x1b\[\d* q)?(?:\x1b\[\?12l)?(?:\x1b\[\?25h)?"
     rb"(?:\x1b7\x1b\[3g\r(?:\x1b\[\d*C\x1bH)*\x1b8)?"
     rb"(?:\x1b\[\?1l\x1b>)?")
 CONTROL_PATTERN = re.compile(re.escape(MODES_RESET) + rb"|" + re.escape(KEYPAD_TRANSMIT) + rb"|" +
                              PROBE_PATTERN.pattern + rb"|" +
+                             re.escape(TAB_STOP_REQUEST) + rb"|" +
                              re.escape(CURSOR_REQUEST) + rb"|" + RESTORE_PATTERN.pattern)
 # The cursor shape the encoder sets in every full frame (the PC's underline), and any shape.
 NORMAL_CURSOR = b"\x1b[3 q"
@@ -123,12 +130,15 @@ class Screen:
     moves (CUP, CUU, CUD, CUF, CUB, CHA, VPA, CR, LF, BS, RI, HT), the tab stops (HTS, TBC; every
     8 columns at first), SGR, ED 2, EL, ECH, REP (unless rep is off: a terminal without it),
     DECSTBM, DECSCUSR, DECSET and DECRST 7 and 25, DECSC and DECRC, BEL and UTF-8; the keypad and cursor-blink modes (?1, ?12, ESC =, ESC >) change
-    nothing on it; anything else is counted as unknown. Erases fill in the current background."""
+    nothing on it; the tab stop request (DECTABSR) is answered with the stops as xterm does,
+    where `tab_reports` says so; anything else is counted as unknown. Erases fill in the
+    current background."""
 
     DEFAULT = (None, None, False, False, False)
 
-    def __init__(self, rep=True):
+    def __init__(self, rep=True, tab_reports=False):
         self.rep = rep
+        self.tab_reports = tab_reports
         self.cells = [[(" ", self.DEFAULT) for _ in range(COLUMNS)] for _ in range(ROWS)]
         self.row, self.column = 1, 1
         self.sgr = self.DEFAULT
@@ -298,6 +308,10 @@ class Screen:
             self.top = numbers[0] if numbers and numbers[0] else 1
             self.bottom = numbers[1] if len(numbers) > 1 and numbers[1] else ROWS
             self.row, self.column = 1, 1
+        elif final == "w" and text == "2$":
+            if self.tab_reports:
+                stops = "/".join(str(stop) for stop in sorted(self.tabs))
+                self.replies.append(b"\x1bP2$u" + stops.encode() + b"\x1b\\")
         elif final == "n" and numbers == [6]:
             self.replies.append(b"\x1b[%d;%dR" % (self.row, self.column))
         else:
@@ -576,10 +590,11 @@ def analyse(stream, ends, rep=True, afters=None):
 # The session: the program in a pseudo-terminal, and the steps typed into it.
 
 class Session:
-    def __init__(self, argv, cwd, env, quiet, step_timeout, tour_timeout, rep=True):
+    def __init__(self, argv, cwd, env, quiet, step_timeout, tour_timeout, rep=True,
+                 tab_reports=False):
         self.quiet, self.step_timeout = quiet, step_timeout
         self.deadline = time.monotonic() + tour_timeout
-        self.screen = Screen(rep)
+        self.screen = Screen(rep, tab_reports)
         self.stream = bytearray()
         self.chunks = 0
         self.last_chunk_time = None
@@ -796,9 +811,9 @@ def tour(session):
     return listings
 
 
-def run_tour(argv, guide, env, args, label, rep=True):
+def run_tour(argv, guide, env, args, label, rep=True, tab_reports=False):
     session = Session(argv, guide, env, args.quiet_ms / 1000, args.step_timeout, args.timeout,
-                      rep)
+                      rep, tab_reports)
     try:
         listings = tour(session)
     except TourFailure as failure:
@@ -1057,13 +1072,14 @@ def run_peer(args, entries, afters, name):
     return [int(n) for n in result.stdout.split()]
 
 
-def peer_figures(args, entries, plain, no_rep):
-    """ncurses' bytes for the screens each step of the two runs left, frame by frame."""
+def peer_figures(args, entries, runs):
+    """ncurses' bytes for the screens each step of the runs left, frame by frame."""
     if not args.peer:
         return None
     figures = {}
-    for label, session, rep, name in (("plain", plain, True, "kestrova-peer"),
-                                      ("no_rep", no_rep, False, "kestrova-peer-norep")):
+    for label, session in runs.items():
+        rep = label != "no_rep"
+        name = "kestrova-peer" if rep else "kestrova-peer-norep"
         afters = []
         analyse(session.stream, [s["end"] for s in session.steps], rep, afters)
         print("tour: ncurses on the %s run's screens ..." % label, file=sys.stderr)
@@ -1074,12 +1090,12 @@ def peer_figures(args, entries, plain, no_rep):
 FRAME_KINDS = ("start", "typed", "menu", "page", "end")
 
 
-def side_by_side(plain, no_rep, peer):
-    """Per frame kind and in total: ours, ncurses and the bound, for both runs."""
+def side_by_side(runs, peer):
+    """Per frame kind and in total: ours, ncurses and the bound, for each run."""
     tables = {}
-    for label, session in (("plain", plain), ("no_rep", no_rep)):
+    for label, session in runs.items():
         results, _ = analyse(session.stream, [s["end"] for s in session.steps],
-                             label == "plain")
+                             label != "no_rep")
         peer_bytes = peer[label] if peer else [None] * len(results)
         rows = {}
         for step, result, theirs in zip(session.steps, results, peer_bytes):
@@ -1112,7 +1128,8 @@ def command_run(args):
             sys.exit("tour: %s/%s is missing; build the targets vela velb guide_data"
                      % (guide, program))
     env = {k: v for k, v in os.environ.items()
-           if k not in ("COMSPEC", "COLORTERM", "LC_ALL", "LC_CTYPE", "TMUX")}
+           if k not in ("COMSPEC", "COLORTERM", "LC_ALL", "LC_CTYPE", "TMUX", "STY",
+                        "XTERM_VERSION", "VTE_VERSION")}
     env.update(TERM="xterm-256color", LANG="C.UTF-8")
 
     print("tour: plain run ...", file=sys.stderr)
@@ -1136,12 +1153,18 @@ def command_run(args):
             else:
                 writes_exact = attach_writes(traced, writes)
                 frames = frame_figures(traced, writes)
+        # xterm itself (XTERM_VERSION) is asked for its tab stops, which the terminal here
+        # reports: the guide then sets stops of its own.
+        print("tour: run with the tab stops reported ...", file=sys.stderr)
+        tabs, _ = run_tour(["./vela"], guide, dict(env, XTERM_VERSION="388"), args,
+                           "tab stops reported", tab_reports=True)
         with tempfile.TemporaryDirectory() as entries:
             make_entries(entries)
             print("tour: run with REP off ...", file=sys.stderr)
             no_rep_env = dict(env, TERMINFO=entries)
             no_rep, _ = run_tour(["./vela"], guide, no_rep_env, args, "REP off", rep=False)
-            peer = peer_figures(args, entries, plain, no_rep)
+            runs = {"plain": plain, "tabs": tabs, "no_rep": no_rep}
+            peer = peer_figures(args, entries, runs)
     except TourFailure as failure:
         print("tour: FAILED: %s" % failure, file=sys.stderr)
         if args.out:
@@ -1150,7 +1173,7 @@ def command_run(args):
         return 1
     summary = summarise(plain, traced, listings, writes_exact, frames)
     summary["strace_note"] = strace_note
-    summary["side_by_side"] = side_by_side(plain, no_rep, peer)
+    summary["side_by_side"] = side_by_side(runs, peer)
     result = {"summary": summary, "steps": plain.steps}
     if args.out:
         with open(args.out, "w") as f:
@@ -1272,12 +1295,15 @@ def ratio(a, b):
 
 
 def side_by_side_rows(tables):
-    """Ours, ncurses and the bound per frame kind and in total, for the run with REP and the
-    run without it."""
+    """Ours, ncurses and the bound per frame kind and in total, for the run with REP (no tab
+    stops of the guide's own: the terminal did not report its stops), the run where the
+    terminal reported its stops (so the guide set its own), and the run without REP."""
     if not tables:
         return []
     rows = []
-    for label, title in (("plain", "TERM=xterm-256color"), ("no_rep", "REP off")):
+    for label, title in (("plain", "TERM=xterm-256color, no tab stops"),
+                         ("tabs", "TERM=xterm-256color, the guide's own tab stops"),
+                         ("no_rep", "REP off")):
         table = tables.get(label)
         if not table:
             continue
@@ -1293,7 +1319,7 @@ def side_by_side_rows(tables):
                 row["ours"], fixed(row["ncurses"], "%d"), row["bound"],
                 fixed(by_ncurses, "%.2f"), fixed(by_bound, "%.2f"), fixed(writes, "%.2f"))
             target, verdict = "", ""
-            if kind == "total" and label == "plain":
+            if kind == "total" and label in ("plain", "tabs"):
                 target = "<= %.2f x bound, <= %.2f x ncurses" % (TARGET_BOUND_RATIO,
                                                                  TARGET_NCURSES_RATIO)
                 verdict = met(None if by_bound is None or by_ncurses is None else

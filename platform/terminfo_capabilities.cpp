@@ -12,7 +12,10 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "terminal/ascii.hpp"
 
@@ -91,6 +94,79 @@ bool flag(const char* name) { return tigetflag(name) > 0; }
 int number(const char* name) { return tigetnum(name); }
 
 bool has(const char* name) { return stringCapability(name) != nullptr; }
+
+// Whether tiparm may expand a parameterised string given `given` numbers: it reads only
+// numbers, only those given (%p1..%pN), and pops nothing it has not pushed. tiparm takes the
+// parameters' types from the string itself: one that names a string (%s, %l) or a parameter
+// not given reads past what was passed, and an entry is free to hold such a string.
+bool takesOnlyNumbers(std::string_view s, int given) {
+    int depth = 0;
+    const auto pop = [&depth](int n) {
+        if (depth < n) return false;
+        depth -= n;
+        return true;
+    };
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') continue;
+        if (++i == s.size()) return true;  // a lone % at the end prints itself
+        const char c = s[i];
+        if (c == '%' || c == 'i' || c == '?' || c == 'e' || c == ';') continue;
+        if (c == 'p') {
+            if (i + 1 == s.size() || s[i + 1] < '1' || s[i + 1] > '0' + given) return false;
+            ++i;
+            ++depth;
+        } else if (c == 'P' || c == 'g') {
+            if (++i == s.size()) return false;  // the variable's name
+            if (c == 'g') {
+                ++depth;
+            } else if (!pop(1)) {
+                return false;
+            }
+        } else if (c == '\'') {
+            const std::size_t close = s.find('\'', i + 2);
+            if (close == std::string_view::npos) return false;
+            i = close;
+            ++depth;
+        } else if (c == '{') {
+            const std::size_t close = s.find('}', i);
+            if (close == std::string_view::npos) return false;
+            i = close;
+            ++depth;
+        } else if (c == 't' || c == '!' || c == '~') {
+            if (!pop(1)) return false;
+            if (c != 't') ++depth;
+        } else if (std::string_view("+-*/m&|^=<>AO").find(c) != std::string_view::npos) {
+            if (!pop(2)) return false;
+            ++depth;
+        } else {
+            // A conversion: %[:][flags][width][.precision] and d, o, x, X or c, which pop a
+            // number; s (and anything unknown) is refused.
+            std::size_t j = i;
+            if (s[j] == ':') ++j;
+            while (j < s.size() &&
+                   std::string_view("-+# .0123456789").find(s[j]) != std::string_view::npos)
+                ++j;
+            if (j == s.size() || std::string_view("doxXc").find(s[j]) == std::string_view::npos)
+                return false;
+            if (!pop(1)) return false;
+            i = j;
+        }
+    }
+    return true;
+}
+
+// A parameterised string capability expanded with the numbers given, or nothing where the
+// entry lacks it or it is not safe to expand (takesOnlyNumbers).
+template <typename... Numbers>
+std::optional<std::string> expanded(const char* name, Numbers... numbers) {
+    const char* value = stringCapability(name);
+    if (value == nullptr) return std::nullopt;
+    const std::string form = withoutPadding(value);
+    if (!takesOnlyNumbers(form, static_cast<int>(sizeof...(numbers)))) return std::nullopt;
+    const char* out = tiparm(form.c_str(), static_cast<int>(numbers)...);
+    if (out == nullptr) return std::nullopt;
+    return std::string(out);
+}
 
 // The key strings the line editor gives a meaning to, and the keys they stand for. Shift with a
 // grey key is the plain key, as on the PC keyboard.
@@ -275,6 +351,14 @@ bool isTmux(std::string_view name, const TerminalEnvironment& environment) {
     return name.substr(0, 4) == "tmux" || (environment.insideTmux && name.substr(0, 6) == "screen");
 }
 
+// Whether a multiplexer sits between the guide and the terminal: GNU screen or tmux by their
+// variables, or by TERM naming one of their entries. The terminal the guide then talks to is
+// the multiplexer, whatever a variable it inherited says of the terminal outside.
+bool behindMultiplexer(std::string_view name, const TerminalEnvironment& environment) {
+    return environment.insideTmux || environment.insideScreen || name.substr(0, 6) == "screen" ||
+           name.substr(0, 4) == "tmux";
+}
+
 // The linux entry and its variants (linux-16color, linux-basic, ...).
 bool isLinuxConsole(std::string_view name) { return name.substr(0, 5) == "linux"; }
 
@@ -301,10 +385,46 @@ int initialTabsOfEntry(bool parameterMoves) {
     return vt100Tabs && parameterMoves && tabSpacing > 0 ? tabSpacing : 0;
 }
 
+// Whether a string holds an erase of the display by ED (ESC [ n J).
+bool erasesByEd(std::string_view s) {
+    for (std::size_t at = s.find("\x1b["); at != std::string_view::npos;
+         at = s.find("\x1b[", at + 1)) {
+        std::size_t end = at + 2;
+        while (end < s.size() && s[end] >= '0' && s[end] <= '9') ++end;
+        if (end < s.size() && s[end] == 'J') return true;
+    }
+    return false;
+}
+
+// Whether a string is one SGR (ESC [ parameters m) and nothing else.
+bool isSgr(std::string_view s) {
+    if (s.size() < 3 || s.substr(0, 2) != "\x1b[" || s.back() != 'm') return false;
+    return s.find_first_not_of("0123456789;:", 2) == s.size() - 1;
+}
+
+// Whether the entry's strings are the forms the guide sends, which are ANSI's (ECMA-48): its
+// cursor address is CUP (ESC [ row ; column H), it clears by ED (in clear or ed), and where it
+// has colours it sets them by SGR. A terminal of another language (vt52, adm3a) would be sent
+// what it cannot read, so such an entry cannot draw the guide.
+bool speaksAnsi(bool hasColours) {
+    for (const auto& [row, column] : {std::pair{0, 0}, {4, 9}, {24, 79}}) {
+        const std::string wanted =
+            "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+        if (expanded("cup", row, column) != wanted) return false;
+    }
+    if (!erasesByEd(text("clear")) && !erasesByEd(text("ed"))) return false;
+    if (!hasColours) return true;
+    return std::ranges::all_of(std::initializer_list<const char*>{"setaf", "setab"},
+                               [](const char* name) {
+                                   const std::optional<std::string> sgr = expanded(name, 1);
+                                   return sgr && isSgr(*sgr);
+                               });
+}
+
 // What the entry can do to draw: erases, moves, scrolls, SGR's off codes, tab stops.
 void readDrawing(TerminalCapabilities& caps) {
-    caps.addressableCursor = has("cup");
     caps.colours = coloursOfEntry();
+    caps.addressableCursor = speaksAnsi(caps.colours != TerminalCapabilities::Colours::Monochrome);
     caps.backColourErase = flag("bce");
     // SGR 22, 25 and 27 where the entry ends standout or underline by an off code of its own
     // (ESC [ 2 n m), not by the reset (vt100: ESC [ m).
@@ -325,11 +445,11 @@ void readModes(TerminalCapabilities& caps) {
     caps.cursorShapeNormal.clear();
     caps.cursorShapeLarge.clear();
     caps.cursorShapeReset.clear();
-    if (const char* ss = stringCapability("Ss")) {
-        const std::string shape = withoutPadding(ss);
-        caps.cursorShapeNormal = tiparm(shape.c_str(), 3);
-        caps.cursorShapeLarge = tiparm(shape.c_str(), 1);
-        caps.cursorShapeReset = tiparm(shape.c_str(), 0);
+    const auto underline = expanded("Ss", 3), block = expanded("Ss", 1), own = expanded("Ss", 0);
+    if (underline && block && own) {
+        caps.cursorShapeNormal = *underline;
+        caps.cursorShapeLarge = *block;
+        caps.cursorShapeReset = *own;
     }
     caps.cursorVisible = text("cnorm");
     caps.autowrapOff = text("rmam");
@@ -348,8 +468,10 @@ TerminalCapabilities fromEntry(const std::string& name, const TerminalEnvironmen
         caps.brightSetsBold = true;
     }
     // rep is in the entries of xterm and VTE, which other terminals claim too: it is taken
-    // only from those two terminals themselves (the probe at start may find it elsewhere).
-    caps.repeatGlyph = has("rep") && (environment.xterm || environment.vte);
+    // only from those two terminals themselves, straight and not through a multiplexer (the
+    // probe at start may find it elsewhere).
+    caps.repeatGlyph = has("rep") && (environment.xterm || environment.vte) &&
+                       !behindMultiplexer(name, environment);
     readModes(caps);
     caps.keys = entryKeys();
     return caps;
@@ -373,19 +495,19 @@ void takeEnvironment(TerminalCapabilities& caps, const TerminalEnvironment& envi
                                                       *environment.colorTerm == "24bit");
     if (trueColour) caps.colours = TerminalCapabilities::Colours::TrueColour;
     // xterm and VTE show 256 colours whatever entry TERM names; Debian's xterm starts with
-    // TERM=xterm, an entry of 8 colours in which PC brown has no colour of its own and the exit
-    // box is yellow on yellow. Straight inside one of them (not through tmux or GNU screen, which
+    // TERM=xterm, an entry of 8 colours in which PC brown (colour 6, the exit box's background)
+    // has no colour of its own: it is the same ANSI colour 3 as the box's yellow letters, which
+    // only bold tells apart. Straight inside one of them (not through tmux or GNU screen, which
     // may not pass the palette on), an entry of 8 or 16 colours is taken as 256.
-    const bool straightInsideXtermOrVte = (environment.xterm || environment.vte) &&
-                                          !environment.insideTmux && !environment.insideScreen;
+    const bool straightInsideXtermOrVte =
+        (environment.xterm || environment.vte) && !behindMultiplexer(caps.name, environment);
     if (straightInsideXtermOrVte && (caps.colours == TerminalCapabilities::Colours::Eight ||
                                      caps.colours == TerminalCapabilities::Colours::Sixteen)) {
         caps.colours = TerminalCapabilities::Colours::Palette256;
     }
     // Only xterm itself, with stops it can be given back, is asked for them.
-    caps.reportsTabStops = environment.xterm && !environment.insideTmux &&
-                           !environment.insideScreen && !tmux &&
-                           caps.name.substr(0, 6) != "screen" && caps.initialTabs > 0;
+    caps.reportsTabStops =
+        environment.xterm && !behindMultiplexer(caps.name, environment) && caps.initialTabs > 0;
     if (environment.noColor && !environment.noColor->empty()) {
         caps.colours = TerminalCapabilities::Colours::Monochrome;
     }
@@ -438,7 +560,7 @@ std::string refusalMessage(const TerminalCapabilities& caps) {
         return "kestrova cannot read the terminfo entry of TERM=" + caps.name + ": " +
                caps.unreadableEntry + "\n";
     }
-    return "kestrova needs a full-screen terminal, and TERM=" + caps.name + " is not one\n";
+    return "kestrova needs a full-screen ANSI terminal, and TERM=" + caps.name + " is not one\n";
 }
 
 }  // namespace kestrova

@@ -27,7 +27,8 @@ struct TerminalEnvironment {
 // The capabilities of the terminal the environment names: its terminfo entry combined with
 // the environment. Without an entry (TERM unset or unknown) the built-in xterm-like set, with
 // the environment's colour settings. An entry that exists but that terminfo refuses for drawing
-// (a generic or hardcopy terminal such as "dumb") has no addressable cursor. An entry that
+// (a generic or hardcopy terminal such as "dumb"), or whose strings are not the ANSI forms the
+// guide sends (vt52, adm3a), has no addressable cursor. An entry that
 // cannot be read (empty, truncated or corrupt, or a file of its name that is no regular file,
 // such as a FIFO, which would block terminfo) says why in unreadableEntry; it is not read.
 TerminalCapabilities readTerminalCapabilities(const TerminalEnvironment& environment);

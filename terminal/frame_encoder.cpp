@@ -36,7 +36,14 @@ FrameEncoder::FrameEncoder(TerminalCapabilities capabilities)
     : dialect_(std::move(capabilities)), modes_(dialect_.capabilities) {}
 
 std::string FrameEncoder::giveBack() const {
-    return modes_.giveBack({known_, shown_.pen, shown_.tabsChanged});
+    const EraseLooks& looks = dialect_.looks;
+    const auto blank = [&looks](const ShownCell& cell) { return looks.isBlank(cell.glyph); };
+    const auto coloured = [&looks](const ShownCell& cell) {
+        return looks.blankLook(cell.pen) != EraseLooks::defaultLook;
+    };
+    const bool blankInColour = known_ && std::ranges::all_of(shown_.cells, blank) &&
+                               std::ranges::any_of(shown_.cells, coloured);
+    return modes_.giveBack({known_, shown_.pen, shown_.tabsChanged, blankInColour});
 }
 
 void FrameEncoder::invalidate() {
@@ -76,10 +83,11 @@ void FrameEncoder::clearInto(ShownScreen& screen, BlankLook look, std::string& o
     looks.markErased(screen, 0, screen.cells.size());
 }
 
-// After a clear, the rest of the frame, with tab stops of its own where they save bytes.
+// After a clear, the rest of the frame, with tab stops of its own where they save bytes and
+// the stops the terminal had can be given back.
 void FrameEncoder::writeAfterClear(ShownScreen& cleared, const FrameTarget& frame,
                                    std::string& out) const {
-    if (dialect_.capabilities.initialTabs > 0) {
+    if (modes_.ownTabStops()) {
         TabPlanner(dialect_.looks, cleared, frame).plan(cleared, out);
     }
     writeChanges(cleared, frame, out);

@@ -45,20 +45,24 @@ public:
     std::string notice(const std::vector<std::string>& lines);
     // The bytes that give the terminal back as a shell expects it: autowrap on, colours reset,
     // the terminal's own cursor shape, the cursor shown, and the tab stops it had (where this
-    // encoder may set stops of its own): those found, else the first ones.
+    // encoder may set stops of its own: those it was told were found).
     std::string restore() const { return modes_.restore(); }
     // The same, cut to what this encoder changed since its last full repaint: the colours
     // reset only where the last pen is not the default one, the cursor shown again only where
     // no frame has shown it since the terminal was last given to another program, the tab
     // stops only where frames set stops of their own. Before any frame (nothing known) it is
     // the whole restore but for the tab stops, which are put back only where they were changed.
+    // A screen that shows nothing but blanks, some in colours of the guide's (the last clear
+    // of the normal end), is cleared again in the terminal's own colours after the reset; a
+    // screen with anything on it (a break's or a fatal error's report) is left as it is.
     std::string giveBack() const;
     // How wide the window is, for the tab stops put back: a clear of the stops reaches past
     // the 80 columns drawn. 80 until told; at most TerminalModes::widestWindow.
     void setWindowColumns(int columns) { modes_.setWindowColumns(columns); }
-    // The columns of the tab stops the terminal said it had when it was given (ascending):
-    // these are given back, exactly, instead of a stop every `initialTabs` columns. Columns
-    // past the window's width cannot be set and are left out.
+    // The columns of the tab stops the terminal said it had when it was given (ascending).
+    // Only once told them, and where the terminal has the VT100's stops (initialTabs), does a
+    // frame set stops of its own; these are given back, exactly. Columns past the window's
+    // width cannot be set and are left out.
     void setTabStopsFound(std::vector<int> columns) { modes_.setTabStopsFound(std::move(columns)); }
     // The bytes every full repaint starts with (modes reset, before the clear).
     std::string resetPrefix() const { return modes_.resetPrefix(); }

@@ -36,7 +36,8 @@ struct TerminalCapabilities {
     bool utf8 = true;
     Colours colours = Colours::Sixteen;
 
-    // cup: the cursor can be addressed. Without it the guide cannot draw.
+    // cup: the cursor can be addressed, in the ANSI forms the guide sends (its address, its
+    // clear and, with colours, its SGR are ANSI's). Without it the guide cannot draw.
     bool addressableCursor = true;
     // Erases (EL, ECH, ED) fill in the current background (bce, or known from the environment).
     bool backColourErase = true;
@@ -56,10 +57,12 @@ struct TerminalCapabilities {
     bool parameterMoves = true;
     // csr with ind/ri.
     bool scrollRegion = true;
-    // Tab stops every this many columns when the terminal is given to the guide (it), or 0:
-    // then tab stops are never used. Where it is set the terminal has ht, hts, tbc, sc and rc
-    // as a VT100 has them: the encoder clears the stops, sets its own where they shorten the
-    // moves, and sets these back whenever it gives the terminal back.
+    // Tab stops every this many columns when the terminal is first set up (it), or 0: then tab
+    // stops are never used. Where it is set the terminal has ht, hts, tbc, sc and rc as a
+    // VT100 has them; once the encoder is told the stops the terminal had (the answer to
+    // DECTABSR), it clears the stops, sets its own where they shorten the moves, and sets
+    // exactly those back whenever it gives the terminal back. Without that answer it uses no
+    // tab: the user may have set stops of their own.
     int initialTabs = 8;
     // The terminal answers DECTABSR (CSI 2 $ w) with the tab stops it has, so that exactly those
     // are given back: known of xterm itself, not through tmux or GNU screen. Asked nowhere

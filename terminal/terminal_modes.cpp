@@ -22,26 +22,20 @@ std::string TerminalModes::restoreModes() const {
     return s + capabilities_.cursorVisible;
 }
 
-// The stops the terminal had when it was given, after a clear of all of them, inside a save and
-// restore of the cursor (which also brings back the pen: it goes after the reset of the
-// colours): those it reported, else every `initialTabs` columns across the window.
+// The stops the terminal reported when it was given, after a clear of all of them, inside a
+// save and restore of the cursor (which also brings back the pen: it goes after the reset of
+// the colours). Nothing where none were reported: then no frame set any.
 std::string TerminalModes::tabRestore() const {
-    const int spacing = capabilities_.initialTabs;
-    if (spacing <= 0) return {};
+    if (!ownTabStops()) return {};
     std::string s(sequences::saveCursor);
     (s += sequences::clearTabStops) += '\r';
-    if (tabStopsFound_) {
-        int at = 1, last = 0;
-        for (const int column : *tabStopsFound_) {
-            if (column > windowColumns_) break;
-            if (column <= last) continue;
-            if (column > at) s += counted(column - at, 'C');
-            s += sequences::setTabStop;
-            at = last = column;
-        }
-    } else {
-        const std::string step = counted(spacing, 'C') + std::string(sequences::setTabStop);
-        for (int column = 1 + spacing; column <= windowColumns_; column += spacing) s += step;
+    int at = 1, last = 0;
+    for (const int column : *tabStopsFound_) {
+        if (column > windowColumns_) break;
+        if (column <= last) continue;
+        if (column > at) s += counted(column - at, 'C');
+        s += sequences::setTabStop;
+        at = last = column;
     }
     return s += sequences::restoreCursor;
 }
@@ -54,7 +48,10 @@ std::string TerminalModes::giveBack(const Changes& changes) const {
     // Every full repaint started with the whole reset prefix (the cursor shown included) and
     // no frame hides the cursor, so only autowrap, the colours and the shape are left to undo.
     std::string s = capabilities_.autowrapOn;
-    if (!changes.pen || *changes.pen != Pen{}) s += sequences::resetPen;
+    if (!changes.pen || *changes.pen != Pen{} || changes.blankInColour) s += sequences::resetPen;
+    // A screen with nothing on it but colour is left in the terminal's own colours, so that
+    // its cells, and what the shell writes later, are as the user's terminal has them.
+    if (changes.blankInColour) s += sequences::eraseScreen;
     if (!capabilities_.cursorShapeNormal.empty()) s += capabilities_.cursorShapeReset;
     return s + tabs;
 }

@@ -313,6 +313,12 @@ char32_t CheckingTerminal::glyphAt(int row, int column) const {
     return cell.chars[0] == 0 ? U' ' : cell.chars[0];
 }
 
+bool CheckingTerminal::inDefaultColours(int row, int column) const {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(emulator_->screen, VTermPos{row - 1, column - 1}, &cell);
+    return colourOf(cell.fg, true) == -1 && colourOf(cell.bg, false) == -1 && !cell.attrs.reverse;
+}
+
 int CheckingTerminal::unrecognised() const { return emulator_->unknown; }
 
 std::string CheckingTerminal::differences(const CellGrid& grid) const {

@@ -30,6 +30,9 @@ public:
     std::string differences(const CellGrid& grid) const;
     Position cursor() const;
     char32_t glyphAt(int row, int column) const;
+    // Whether the cell is in the terminal's own colours, foreground and background, and not in
+    // reverse video: as a shell finds a cell after the terminal was cleared.
+    bool inDefaultColours(int row, int column) const;
     // Sequences and control bytes the emulator did not know.
     int unrecognised() const;
 

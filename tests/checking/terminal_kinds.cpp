@@ -44,6 +44,24 @@ std::vector<TerminalKind> terminalKinds() {
     vt100.cursorVisible = "";
     all.push_back({"vt100", vt100});
 
+    // ansi (and pcansi, cons25, sun alike): no scroll region, no bce, no tab stops, no mode
+    // strings.
+    TerminalCapabilities ansi;
+    ansi.name = "ansi";
+    ansi.utf8 = false;
+    ansi.colours = Colours::Eight;
+    ansi.backColourErase = false;
+    ansi.attributeOffCodes = false;
+    ansi.scrollRegion = false;
+    ansi.initialTabs = 0;
+    ansi.cursorShapeNormal = ansi.cursorShapeLarge = ansi.cursorShapeReset = "";
+    ansi.cursorVisible = ansi.autowrapOff = ansi.autowrapOn = "";
+    all.push_back({"ansi", ansi});
+
+    TerminalCapabilities noScrollRegion = xterm;
+    noScrollRegion.scrollRegion = false;
+    all.push_back({"xterm-256color without a scroll region", noScrollRegion});
+
     TerminalCapabilities noBce = TerminalCapabilities::xtermLike();
     noBce.backColourErase = false;
     all.push_back({"16 colours without bce", noBce});

@@ -27,6 +27,7 @@ TAB_STOP_REPORT = b"\x1bP2$u5/13/40\x1b\\"
 EXACT_STOPS = b"\x1b7\x1b[3g\r\x1b[4C\x1bH\x1b[8C\x1bH\x1b[27C\x1bH\x1b8"
 # One every 8 columns across the 80 columns.
 FIRST_STOPS = b"\x1b7\x1b[3g\r" + b"\x1b[8C\x1bH" * 9 + b"\x1b8"
+CLEAR_TAB_STOPS = b"\x1b[3g"
 
 
 class PlayedTerminal:
@@ -156,8 +157,8 @@ class StartTest(unittest.TestCase):
 class TabStopTest(unittest.TestCase):
 
     def end_by_signal(self, env, tab_stops=None, late=False):
-        """The test card ended by SIGTERM: everything it wrote. The signal's restore always
-        sets the stops back. A late report comes once the card is drawn: it is no key either,
+        """The test card ended by SIGTERM: everything it wrote. The signal's restore sets
+        back the stops the terminal reported. A late report comes once the card is drawn: it is no key either,
         so the card still waits."""
         terminal = PlayedTerminal(self, env, None if late else tab_stops)
         terminal.pump(lambda out: PROMPT in out, "the test card")
@@ -177,7 +178,9 @@ class TabStopTest(unittest.TestCase):
         self.assertIn(EXACT_STOPS, output)
         self.assertNotIn(FIRST_STOPS, output)
 
-    def test_elsewhere_the_first_stops_as_before(self):
+    def test_elsewhere_no_stop_is_touched(self):
+        # Without the stops the terminal had, none can be given back exactly: the guide sets
+        # none and clears none (the user's own, as `tabs -4` sets them, stay), and uses no tab.
         # (what, the environment, the report sent, sent only after the position's answer)
         cases = (("xterm, no answer", {"XTERM_VERSION": "388"}, None, False),
                  ("xterm, an answer after the wait", {"XTERM_VERSION": "388"},
@@ -192,8 +195,9 @@ class TabStopTest(unittest.TestCase):
                 output = self.end_by_signal(env, report, late)
                 self.assertEqual(TAB_STOP_REQUEST in output, "XTERM_VERSION" in env and
                                  "TMUX" not in env and "STY" not in env)
-                self.assertIn(FIRST_STOPS, output)
-                self.assertNotIn(EXACT_STOPS, output)
+                self.assertNotIn(CLEAR_TAB_STOPS, output)
+                self.assertNotIn(b"\x1bH", output)
+                self.assertNotIn(b"\t", output)
 
 
 if __name__ == "__main__":

@@ -122,7 +122,7 @@ class ListingTest(kt.SessionTest):
         answer(session, "2")
         kt.assert_picture(wait_main_menu(session), main_menu_picture(kt.attribute(0, 0)))
 
-        # 1: the closing notice, black on brown, then a black screen and the end.
+        # 1: the closing notice, black on brown, then a clear screen and the end.
         answer(session, "14")
         session.wait_for(lambda s: s.cursor == (16, 66), "the exit menu's prompt")
         answer(session, "1")
@@ -135,9 +135,10 @@ class ListingTest(kt.SessionTest):
         kt.assert_picture(screen, notice)
 
         screen = self.assert_ended(session, 0)
-        # Nothing is printed after the notice: the screen is black with the cursor at the
-        # top left corner, where the wrapper's marker follows.
-        expected = kt.Picture()
+        # Nothing is printed after the notice: the screen is clear, in the terminal's own
+        # colours (not the guide's black), with the cursor at the top left corner, where the
+        # wrapper's marker follows.
+        expected = kt.Picture(fill_attr=None)
         expected.put(1, 1, "#", None)
         kt.assert_picture(screen, expected)
 

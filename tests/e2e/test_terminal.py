@@ -2,12 +2,14 @@
 printed escape sequences as glyphs, the terminal given back on every way out, and resizing."""
 
 import os
+import shlex
 import signal
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import kestrova_tmux as kt  # noqa: E402
+import test_main_menu as mm  # noqa: E402
 
 WHITE = kt.attribute(7, 0)
 
@@ -111,6 +113,30 @@ class TerminalTest(kt.SessionTest):
         expected = card_picture()
         expected.put(PROMPT_CURSOR[0], PROMPT_CURSOR[1], "#", None)
         kt.assert_picture(screen, expected)
+
+    def test_the_users_tab_stops_and_colours_stay(self):
+        # Stops every 4 columns set before the guide: tmux cannot say which stops it has, so
+        # the guide sets none of its own and a tab after it still reaches column 5. Its end
+        # leaves the screen clear in the terminal's own colours.
+        vela = kt.program(os.path.join(kt.guide_dir(), "vela"))
+        script = "tabs -4 && %s; printf 'a\\tb'" % shlex.quote(vela)
+        session = self.start(["sh", "-c", script], cwd=kt.guide_dir(), end_marker="#")
+        mm.wait_main_menu(session)
+        mm.answer(session, "9")  # a listing of one page in columns, which the guide would tab to
+        session.wait_for_text("Press any key to continue")
+        session.type(" ")
+        mm.wait_main_menu(session)
+        mm.answer(session, "14")
+        session.wait_for_text("EXIT MENU", row=10)
+        mm.answer(session, "1")
+        screen = self.assert_given_back(session, 0)
+        self.assertEqual(screen.text(1).rstrip(), "a   b#")
+        for row in range(1, kt.ROWS + 1):
+            for column in range(1, kt.COLUMNS + 1):
+                cell = screen.cell(row, column)
+                self.assertEqual((cell.fg, cell.bg), (None, None),
+                                 "row %d, column %d is not in the terminal's colours"
+                                 % (row, column))
 
     def test_signals_give_the_terminal_back(self):
         for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGSEGV):

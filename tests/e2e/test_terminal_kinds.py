@@ -1,5 +1,5 @@
 """The guide on terminals of other kinds, as TERM and the environment name them: a terminal
-that cannot place the cursor (TERM=dumb) is refused with a message before anything is sent to
+that cannot place the cursor (TERM=dumb), or not in ANSI's language (vt52), is refused with a message before anything is sent to
 it, with no terminal at all TERM does not matter, NO_COLOR draws in reverse video and bold, the
 keypad is in transmit mode only while the guide has the terminal, and st's keypad-normal keys
 edit the line."""
@@ -13,22 +13,26 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kestrova_tmux as kt  # noqa: E402
 import test_main_menu as mm  # noqa: E402
 
-DUMB_MESSAGE = "kestrova needs a full-screen terminal, and TERM=dumb is not one"
+REFUSAL = "kestrova needs a full-screen ANSI terminal, and TERM={} is not one"
 
 
 class TerminalKindsTest(kt.SessionTest):
 
     def test_dumb_terminal_gets_a_message_and_status_1(self):
+        # dumb cannot place the cursor; vt52 can, but in a language other than ANSI's.
         vela = kt.program(os.path.join(kt.guide_dir(), "vela"))
-        session = self.start([vela], cwd=kt.guide_dir(), env={"TERM": "dumb"}, end_marker="#")
-        self.assertEqual(session.wait_exit(), 1, "exit status")
-        self.assertEqual(session.stty_after(), session.stty_before(),
-                         "the terminal settings differ after the program")
-        screen = session.wait_for_text("#")
-        # The message is all the terminal got: no clear, no colour, no query.
-        self.assertEqual(screen.text(1), DUMB_MESSAGE.ljust(80))
-        self.assertEqual(screen.text(2).rstrip(), "#")
-        self.assertNotIn("\x1b[", screen.raw, "the terminal got colours")
+        for term in ("dumb", "vt52"):
+            with self.subTest(term=term):
+                session = self.start([vela], cwd=kt.guide_dir(), env={"TERM": term},
+                                     end_marker="#")
+                self.assertEqual(session.wait_exit(), 1, "exit status")
+                self.assertEqual(session.stty_after(), session.stty_before(),
+                                 "the terminal settings differ after the program")
+                screen = session.wait_for_text("#")
+                # The message is all the terminal got: no clear, no colour, no query.
+                self.assertEqual(screen.text(1), REFUSAL.format(term).ljust(80))
+                self.assertEqual(screen.text(2).rstrip(), "#")
+                self.assertNotIn("\x1b[", screen.raw, "the terminal got colours")
 
     def test_dumb_without_any_terminal_runs_as_before(self):
         # No controlling terminal, input at its end and the output to a file: the prompt's

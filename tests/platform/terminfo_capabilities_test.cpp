@@ -171,7 +171,110 @@ TEST(TerminfoCapabilitiesTest, EntriesThatCannotPlaceTheCursor) {
     EXPECT_TRUE(caps.unreadableEntry.empty());
     EXPECT_TRUE(refusesToStart(caps));
     EXPECT_EQ(refusalMessage(caps),
-              "kestrova needs a full-screen terminal, and TERM=dumb is not one\n");
+              "kestrova needs a full-screen ANSI terminal, and TERM=dumb is not one\n");
+}
+
+// The guide sends ANSI's forms: an entry whose cursor address, clear or colours are of another
+// language cannot draw it; one without colours, but ANSI, draws in monochrome.
+TEST(TerminfoCapabilitiesTest, OnlyEntriesThatSpeakAnsi) {
+    struct Case {
+        const char* term;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"vt52", false},  // ESC Y row column, ESC H ESC J, no SGR
+        {"adm3a", false},
+        {"wy50", false},
+        {"hp2621", false},
+        {"vt100-s", false},  // a status line: its rows are one down
+        {"vt100", true},
+        {"vt220", true},
+        {"xterm", true},
+        {"xterm-256color", true},
+        {"xterm-mono", true},
+        {"screen", true},
+        {"screen-256color", true},
+        {"tmux-256color", true},
+        {"linux", true},
+        {"ansi", true},
+        {"pcansi", true},
+        {"cons25", true},
+        {"sun", true},  // clear is a form feed, but ed is ED
+        {"rxvt-unicode-256color", true},
+        {"st-256color", true},
+        {"putty-256color", true},
+        {"konsole", true},
+        {"alacritty", true},
+        {"kitty", true},
+        {"mlterm", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        const TerminalCapabilities caps = read(c.term);
+        EXPECT_EQ(caps.addressableCursor, c.accepted);
+        EXPECT_EQ(refusesToStart(caps), !c.accepted);
+    }
+    EXPECT_EQ(read("vt100").colours, Colours::Monochrome);
+    EXPECT_EQ(refusalMessage(read("vt52")),
+              "kestrova needs a full-screen ANSI terminal, and TERM=vt52 is not one\n");
+}
+
+// tiparm takes the types of its parameters from the string: a string of the entry that reads
+// a string (%s, %l) or a parameter it is not given would read past them. Such a string counts
+// as absent, whichever capability it is.
+TEST(TerminfoCapabilitiesTest, ParameterisedStringsThatReadMoreThanGiven) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("kestrova-terminfo-params-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    // An ANSI terminal of 8 colours, each case with one string in place of its own.
+    const std::vector<std::string> base = {"cup=\\E[%i%p1%d;%p2%dH", "clear=\\E[H\\E[2J",
+                                           "colors#8", "setaf=\\E[3%p1%dm", "setab=\\E[4%p1%dm"};
+    struct Case {
+        const char* name;
+        const char* strings;  // in the entry beside the base
+        bool shapes;          // Ss expanded
+        bool accepted;        // the cursor addressable
+    };
+    const Case cases[] = {
+        {"kestrova-ss-good", "Ss=\\E[%p1%d q", true, true},
+        {"kestrova-ss-string", "Ss=%p1%s", false, true},
+        {"kestrova-ss-formatted", "Ss=\\E[%p1%:-5s q", false, true},
+        {"kestrova-ss-length", "Ss=\\E[%p1%l%d q", false, true},
+        {"kestrova-ss-second", "Ss=\\E[%p2%d q", false, true},
+        {"kestrova-ss-ninth", "Ss=\\E[%p1%d;%p9%d q", false, true},
+        {"kestrova-ss-constant", "Ss=\\E[%p1%'s'%+%c q", true, true},
+        {"kestrova-cup-string", "cup=\\E[%p1%s;%p2%dH", false, false},
+        {"kestrova-cup-third", "cup=\\E[%i%p1%d;%p3%dH", false, false},
+        {"kestrova-setaf-string", "setaf=%p1%s", false, false},
+    };
+    {
+        std::ofstream source(dir / "entries.src");
+        for (const Case& c : cases) {
+            const std::string own = c.strings;
+            source << c.name << "|a terminal of the tests,\n\t" << own << ",";
+            for (const std::string& string : base) {
+                if (string.substr(0, string.find('=')) != own.substr(0, own.find('=')))
+                    source << " " << string << ",";
+            }
+            source << "\n";
+        }
+    }
+    const std::string tic =
+        "tic -x -o '" + dir.string() + "' '" + (dir / "entries.src").string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(tic.c_str()), 0) << "tic (ncurses-bin) is needed";
+    ASSERT_EQ(setenv("TERMINFO", dir.c_str(), 1), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TerminalCapabilities caps = read(c.name);
+        EXPECT_EQ(caps.addressableCursor, c.accepted);
+        EXPECT_EQ(!caps.cursorShapeNormal.empty(), c.shapes);
+        EXPECT_EQ(caps.cursorShapeLarge.empty(), caps.cursorShapeNormal.empty());
+        EXPECT_EQ(caps.cursorShapeReset.empty(), caps.cursorShapeNormal.empty());
+    }
+    EXPECT_EQ(read("kestrova-ss-good").cursorShapeNormal, "\x1b[3 q");
+    unsetenv("TERMINFO");
+    fs::remove_all(dir);
 }
 
 // Entries of one's own, compiled by tic into the folder TERMINFO names: one with key strings
@@ -183,7 +286,8 @@ TEST(TerminfoCapabilitiesTest, AnEntryOfOnesOwnInTerminfo) {
     {
         std::ofstream source(dir / "entries.src");
         source << "kestrova-test|a terminal of the tests,\n"
-                  "\tcup=\\E[%i%p1%d;%p2%dH, colors#16, kdch1=\\E[9z, kf1=\\E[99z,\n"
+                  "\tcup=\\E[%i%p1%d;%p2%dH, clear=\\E[H\\E[2J, colors#16, setaf=\\E[3%p1%dm,\n"
+                  "\tsetab=\\E[4%p1%dm, kdch1=\\E[9z, kf1=\\E[99z,\n"
                   "kestrova-generic|a generic terminal of the tests,\n"
                   "\tgn, cols#80, cup=\\E[%i%p1%d;%p2%dH,\n";
     }
@@ -225,7 +329,8 @@ TEST(TerminfoCapabilitiesTest, EntriesThatCannotBeRead) {
     {
         std::ofstream source(dir / "entry.src");
         source << "kestrova-test|a terminal of the tests,\n"
-                  "\tcup=\\E[%i%p1%d;%p2%dH, colors#16, smso=\\E[7m, rmso=\\E[27m,\n";
+                  "\tcup=\\E[%i%p1%d;%p2%dH, clear=\\E[H\\E[2J, colors#16, setaf=\\E[3%p1%dm,\n"
+                  "\tsetab=\\E[4%p1%dm, smso=\\E[7m, rmso=\\E[27m,\n";
     }
     const std::string tic =
         "tic -x -o '" + later.string() + "' '" + (dir / "entry.src").string() + "' 2>/dev/null";
@@ -355,6 +460,13 @@ TEST(TerminfoCapabilitiesTest, TheEnvironmentOnTop) {
         {"xterm", nullptr, nullptr, false, false, false, Colours::Eight, true, false},
         {"screen", nullptr, nullptr, false, true, true, Colours::Eight, false, false},
         {"xterm", nullptr, "1", false, false, true, Colours::Monochrome, true, true},
+        // XTERM_VERSION inherited by a multiplexer names the terminal outside it: REP only
+        // by the probe there, and the entry's colours.
+        {"xterm-256color", nullptr, nullptr, false, true, true, Colours::Palette256, false, false},
+        {"xterm-256color", nullptr, nullptr, true, false, true, Colours::Palette256, true, false},
+        {"tmux-256color", nullptr, nullptr, false, false, true, Colours::Palette256, true, false},
+        {"screen-256color", nullptr, nullptr, false, false, true, Colours::Palette256, false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::vector<std::string>{
@@ -370,6 +482,12 @@ TEST(TerminfoCapabilitiesTest, TheEnvironmentOnTop) {
         EXPECT_EQ(caps.backColourErase, c.backColourErase);
         EXPECT_EQ(caps.repeatGlyph, c.repeatGlyph);
     }
+    // VTE_VERSION alike.
+    TerminalEnvironment vte = environmentFor("xterm-256color");
+    vte.vte = true;
+    EXPECT_TRUE(readTerminalCapabilities(vte).repeatGlyph);
+    vte.insideScreen = true;
+    EXPECT_FALSE(readTerminalCapabilities(vte).repeatGlyph);
 }
 
 // Only xterm itself is asked for its tab stops: not through tmux or GNU screen, whose entries

@@ -27,13 +27,20 @@ std::string sgrFor(const TerminalCapabilities& capabilities, std::uint8_t attrib
 using Colours = TerminalCapabilities::Colours;
 using testing::CheckingTerminal;
 
-// The tab stops an 80-column terminal is given back: every 8 columns after a clear of them
-// all, inside a save and restore of the cursor.
+// The tab stops an 80-column terminal that reported a stop every 8 columns is given back:
+// those, after a clear of them all, inside a save and restore of the cursor.
 const std::string firstTabStops = [] {
     std::string s = "\x1b\x37\x1b[3g\r";  // ESC 7: the cursor saved
     for (int stop = 9; stop <= 80; stop += 8) s += "\x1b[8C\x1bH";
     return s + "\x1b\x38";  // ESC 8
 }();
+
+// The stops a terminal of `columns` reports at first: every 8 columns.
+std::vector<int> stopsEvery8(int columns) {
+    std::vector<int> stops;
+    for (int stop = 9; stop <= columns; stop += 8) stops.push_back(stop);
+    return stops;
+}
 
 // The kinds of terminal the guide meets.
 using Kind = testing::TerminalKind;
@@ -44,7 +51,7 @@ struct FrameParts {
     int characters = 0;  // glyphs written
     int sgrs = 0;
     int moves = 0;  // a run of one single-byte move counts once
-    int clears = 0, erases = 0, repeats = 0, bells = 0;
+    int clears = 0, erases = 0, repeats = 0, bells = 0, scrollRegions = 0;
     std::vector<std::string> sgrParameters;
 };
 
@@ -75,6 +82,8 @@ FrameParts partsOf(std::string_view bytes) {
                 ++parts.erases;
             } else if (final == 'b') {
                 ++parts.repeats;
+            } else if (final == 'r') {
+                ++parts.scrollRegions;
             }
             lastMove = 0;
             i = j + 1;
@@ -378,10 +387,16 @@ TEST(FrameEncoderTest, ScrolledRowsAreScrolled) {
             }
             put(scrolled, by > 0 ? 24 : 1, 1, "a new row", 0x07);
             const std::string frame = encoder.encode(scrolled);
-            EXPECT_NE(frame.find("\x1b[1;24r"), std::string::npos) << kind.name;
-            // Without back-colour erase the rows brought in are blanks to write.
-            const std::size_t fresh = kind.capabilities.backColourErase ? 0 : 80 * std::abs(by);
-            EXPECT_LT(frame.size(), 120u + fresh) << kind.name;
+            // A terminal without a scroll region (ansi) gets the rows rewritten instead, and the
+            // checking terminal holds any CSR against it.
+            if (kind.capabilities.scrollRegion) {
+                EXPECT_NE(frame.find("\x1b[1;24r"), std::string::npos) << kind.name;
+                // Without back-colour erase the rows brought in are blanks to write.
+                const std::size_t fresh = kind.capabilities.backColourErase ? 0 : 80 * std::abs(by);
+                EXPECT_LT(frame.size(), 120u + fresh) << kind.name;
+            } else {
+                EXPECT_EQ(partsOf(frame).scrollRegions, 0) << kind.name;
+            }
             terminal.play(frame);
             EXPECT_EQ(terminal.differences(scrolled), "") << kind.name;
         }
@@ -567,16 +582,15 @@ TEST(FrameEncoderTest, CursorShapeAndBell) {
         EXPECT_EQ(frame.find(" q"), std::string::npos) << kind.name;
         EXPECT_EQ(noShapes.restore().find(" q"), std::string::npos) << kind.name;
     }
-    EXPECT_EQ(encoder.restore(), "\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h" + firstTabStops);
+    EXPECT_EQ(encoder.restore(), "\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h");
 }
 
 // Giving the terminal back undoes only what the frames changed: no cursor-show, which every full repaint already sent.
-// Before any frame, and after the terminal was given away, it is the whole restore, but for
-// the tab stops where no frame set any.
+// Before any frame, and after the terminal was given away, it is the whole restore.
 TEST(FrameEncoderTest, GiveBackUndoesOnlyWhatChanged) {
     const TerminalCapabilities xterm = TerminalCapabilities::xtermLike();
     FrameEncoder encoder(xterm);
-    EXPECT_EQ(encoder.giveBack() + firstTabStops, encoder.restore());
+    EXPECT_EQ(encoder.giveBack(), encoder.restore());
 
     CellGrid grid = blankGrid(0x00);
     put(grid, 3, 5, "hello", 0x1E);
@@ -585,7 +599,7 @@ TEST(FrameEncoderTest, GiveBackUndoesOnlyWhatChanged) {
     EXPECT_EQ(encoder.giveBack(), "\x1b[?7h\x1b[0m\x1b[0 q");
 
     encoder.invalidate();
-    EXPECT_EQ(encoder.giveBack() + firstTabStops, encoder.restore());
+    EXPECT_EQ(encoder.giveBack(), encoder.restore());
 
     for (const Kind& kind : kinds()) {
         FrameEncoder other(kind.capabilities);
@@ -598,11 +612,52 @@ TEST(FrameEncoderTest, GiveBackUndoesOnlyWhatChanged) {
     }
 }
 
-// Text in columns: the frame clears the terminal's tab stops, sets its own where the rows'
-// text starts again and tabs to them, and the next frames use them without setting them again.
-// Giving the terminal back sets the first stops again, every 8 columns across the window, and
-// only once stops were changed. A terminal without tab stops is sent none of it.
-TEST(FrameEncoderTest, TabStopsOfItsOwnAndTheFirstOnesGivenBack) {
+// The normal end leaves a clear screen: giving the terminal back then leaves every cell in the
+// terminal's own colours, as the shell finds a cleared terminal, not in the guide's black. A
+// screen with something on it (a break's report) is left as it shows.
+TEST(FrameEncoderTest, AClearScreenIsGivenBackInTheTerminalsColours) {
+    CellGrid cleared = blankGrid(0x0E);  // the last clear: yellow on black
+    cleared.cursor = {1, 1};
+    CellGrid report = cleared;
+    put(report, 1, 1, "Break in line 300", 0x0E);
+    report.cursor = {2, 1};
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        FrameEncoder encoder(kind.capabilities);
+        CheckingTerminal terminal(kind.capabilities);
+        terminal.play(encoder.encode(report));
+        terminal.play(encoder.encode(cleared));
+        const std::string back = encoder.giveBack();
+        terminal.play(back);
+        for (int row = 1; row <= screenRows; ++row) {
+            for (int column = 1; column <= screenColumns; ++column) {
+                ASSERT_TRUE(terminal.inDefaultColours(row, column)) << row << "," << column;
+            }
+        }
+        EXPECT_EQ(terminal.cursor().row, 1);
+        EXPECT_EQ(terminal.cursor().column, 1);
+        // Where the clear painted the guide's black, the erase follows the reset.
+        if (kind.capabilities.backColourErase && kind.capabilities.colours != Colours::Monochrome) {
+            EXPECT_NE(back.find("\x1b[0m\x1b[2J"), std::string::npos);
+        }
+
+        FrameEncoder kept(kind.capabilities);
+        CheckingTerminal shown(kind.capabilities);
+        shown.play(kept.encode(report));
+        const std::string reportBack = kept.giveBack();
+        EXPECT_EQ(reportBack.find("\x1b[2J"), std::string::npos);
+        shown.play(reportBack);
+        EXPECT_EQ(shown.differences(report), "");
+    }
+}
+
+// Text in columns. Without the stops the terminal had, the frames use no tab and change no
+// stop (the user's own, as `tabs -4` sets them, stay). Told them, a frame clears the
+// terminal's tab stops, sets its own where the rows' text starts again and tabs to them, and
+// the next frames use them without setting them again; giving the terminal back sets exactly
+// the stops found, across the window, and only once stops were changed. A terminal without
+// tab stops is sent none of it.
+TEST(FrameEncoderTest, TabStopsOfItsOwnOnlyWhereThoseFoundCanBeGivenBack) {
     CellGrid grid = blankGrid();
     for (int row = 3; row <= 20; ++row) {
         put(grid, row, 1, "Name " + std::to_string(row), 0x0A);
@@ -611,7 +666,24 @@ TEST(FrameEncoderTest, TabStopsOfItsOwnAndTheFirstOnesGivenBack) {
     }
     grid.cursor = {22, 1};
     const TerminalCapabilities xterm = TerminalCapabilities::xtermLike();
+    const auto noTabBytes = [](const std::string& bytes) {
+        return bytes.find('\t') == std::string::npos && bytes.find("\x1bH") == std::string::npos &&
+               bytes.find("\x1b[3g") == std::string::npos;
+    };
+    {
+        SCOPED_TRACE("no stops found");
+        FrameEncoder unknown(xterm);
+        CheckingTerminal terminal(xterm);
+        const std::string frame = unknown.encode(grid);
+        EXPECT_TRUE(noTabBytes(frame));
+        terminal.play(frame);
+        EXPECT_EQ(terminal.differences(grid), "");
+        EXPECT_TRUE(noTabBytes(unknown.giveBack()));
+        EXPECT_TRUE(noTabBytes(unknown.restore()));
+    }
+
     FrameEncoder encoder(xterm);
+    encoder.setTabStopsFound(stopsEvery8(1400));
     CheckingTerminal terminal(xterm);
     const std::string first = encoder.encode(grid);
     EXPECT_NE(first.find("\x1b[3g"), std::string::npos);
@@ -649,11 +721,11 @@ TEST(FrameEncoderTest, TabStopsOfItsOwnAndTheFirstOnesGivenBack) {
     TerminalCapabilities noTabs = xterm;
     noTabs.initialTabs = 0;
     FrameEncoder without(noTabs);
+    without.setTabStopsFound(stopsEvery8(80));
     const std::string plain = without.encode(grid);
-    EXPECT_EQ(plain.find('\t'), std::string::npos);
-    EXPECT_EQ(plain.find("\x1bH"), std::string::npos);
-    EXPECT_EQ(without.restore().find("\x1b[3g"), std::string::npos);
-    EXPECT_EQ(without.giveBack().find("\x1b[3g"), std::string::npos);
+    EXPECT_TRUE(noTabBytes(plain));
+    EXPECT_TRUE(noTabBytes(without.restore()));
+    EXPECT_TRUE(noTabBytes(without.giveBack()));
     EXPECT_LT(first.size(), plain.size());
 }
 
