@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -30,6 +32,14 @@ namespace {
 // bracketed paste. One reset of them all: a terminal resets each mode it is given. It goes out
 // with the first write, the start-up query.
 constexpr std::string_view inputModesOff = "\x1b[?9;1000;1002;1003;1005;1006;1015;2004l";
+
+// The keys of the terminal's own settings that raise a signal where its ISIG is on, raised as
+// theirs while the notice shows (Ctrl+C is the Break key of the decoder).
+struct SignalKey {
+    std::size_t controlCharacter;  // its index in c_cc
+    int signalNumber;
+};
+constexpr SignalKey noticeSignalKeys[] = {{VQUIT, SIGQUIT}, {VSUSP, SIGTSTP}};
 
 // To the terminal, however long it takes: a terminal that is gone leaves nowhere to draw.
 void writeAll(int fd, std::string_view bytes) { writeFully(fd, bytes, waitUntilWritable); }
@@ -57,6 +67,7 @@ PosixConsole::PosixConsole()
     takeTerminals();
     if (hasDisplay()) queryAtStart();
     followWindow();
+    followNoticeKeys();
 }
 
 // Nothing is sent: the program ends with a message, the terminal left as the user had it.
@@ -82,6 +93,16 @@ void PosixConsole::takeTerminals() {
     }
     terminal_signals::install(wakeWriteFd_);
     handlersInstalled_ = true;
+    if (wakeReadFd_ >= 0) {
+        watchFd_ = epoll_create1(EPOLL_CLOEXEC);
+        epoll_event wake{};
+        wake.events = EPOLLIN;
+        wake.data.fd = wakeReadFd_;
+        if (watchFd_ >= 0 && epoll_ctl(watchFd_, EPOLL_CTL_ADD, wakeReadFd_, &wake) != 0) {
+            close(watchFd_);
+            watchFd_ = -1;
+        }
+    }
     enterRawMode();
     pendingModes_.insert(0, inputModesOff);
 }
@@ -211,6 +232,7 @@ void PosixConsole::takeSignals(bool repaintNow) {
     if (continued) enterRawMode();
     measureWindow();
     followWindow();
+    followNoticeKeys();
     encoder_.invalidate();
     noticeShown_ = false;
     if (repaintNow) repaint();
@@ -245,7 +267,7 @@ void PosixConsole::sendFrames() {
 void PosixConsole::repaint() {
     if (!hasDisplay()) return;
     if (windowTooSmall_) {
-        writeFrame(encoder_.notice(sizeNoticeLines(windowColumns_, windowRows_)));
+        writeFrame(encoder_.notice(noticeLines(windowColumns_, windowRows_)));
         noticeShown_ = true;
         return;
     }
@@ -288,6 +310,7 @@ void PosixConsole::suspend() {
     if (released_ || suspended_) return;
     leaveRawMode();
     suspended_ = true;
+    followNoticeKeys();
 }
 
 void PosixConsole::resume() {
@@ -296,6 +319,7 @@ void PosixConsole::resume() {
     if (hasDisplay() || terminals_.count() > 0) enterRawMode();
     measureWindow();
     followWindow();
+    followNoticeKeys();
     encoder_.invalidate();
     noticeShown_ = false;
 }
@@ -322,7 +346,7 @@ void PosixConsole::release() {
     if (handedOff_) dropHandOff();  // the program was not replaced after all
     if (!suspended_) leaveRawMode();
     restoreHandlers();
-    for (int* fd : {&wakeReadFd_, &wakeWriteFd_}) {
+    for (int* fd : {&watchFd_, &wakeReadFd_, &wakeWriteFd_}) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }
@@ -335,9 +359,7 @@ void PosixConsole::release() {
 
 void PosixConsole::waitForInput() {
     sendFrames();
-    // While keys are held only a hang-up of the input is looked at.
-    const short inputEvents = keysHeld() ? 0 : POLLIN;
-    pollfd fds[2] = {{STDIN_FILENO, inputEvents, 0}, {wakeReadFd_, POLLIN, 0}};
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeReadFd_, POLLIN, 0}};
     const nfds_t count = wakeReadFd_ >= 0 ? 2 : 1;
     const long long start = monotonicMs();
     const int ready = poll(fds, count, input_->waitLimitMs());
@@ -352,6 +374,25 @@ void PosixConsole::waitForInput() {
     } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
         input_->read();
     }
+    followNoticeKeys();
+}
+
+void PosixConsole::readWaitingKeys() {
+    pollfd keys{STDIN_FILENO, POLLIN, 0};
+    if (poll(&keys, 1, 0) <= 0) return;
+    if (keys.revents & POLLNVAL) {
+        input_->end();
+    } else if (keys.revents & (POLLIN | POLLHUP | POLLERR)) {
+        input_->read();
+    }
+    followNoticeKeys();
+}
+
+void PosixConsole::takeWake() {
+    takeSignals(true);
+    if (!noticeTakesKeys()) return;
+    readWaitingKeys();
+    takeNoticeKeys();
 }
 
 bool PosixConsole::lendsPseudoTerminal() const {
@@ -359,24 +400,55 @@ bool PosixConsole::lendsPseudoTerminal() const {
            !suspended_ && !released_;
 }
 
-int PosixConsole::keyInput() const { return keysHeld() ? -1 : STDIN_FILENO; }
+int PosixConsole::keyInput() const { return noticeTakesKeys() ? -1 : STDIN_FILENO; }
 
-// Typed keys wait while the window is too small: the user cannot see what they answer.
-bool PosixConsole::keysHeld() const {
-    return windowTooSmall_ && inputIsTerminal() && wakeReadFd_ >= 0 && !suspended_ && !released_;
+bool PosixConsole::noticeShows() const {
+    return windowTooSmall_ && hasDisplay() && !suspended_ && !released_;
+}
+
+// Only keys typed on a terminal, with a wake for the resize that ends the notice.
+bool PosixConsole::noticeTakesKeys() const {
+    return noticeShows() && inputIsTerminal() && wakeReadFd_ >= 0 && !input_->ended();
+}
+
+void PosixConsole::followNoticeKeys() {
+    const bool wanted = noticeTakesKeys();
+    if (watchFd_ < 0 || wanted == watchingKeys_) return;
+    epoll_event keys{};
+    keys.events = EPOLLIN;
+    keys.data.fd = STDIN_FILENO;
+    if (epoll_ctl(watchFd_, wanted ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, STDIN_FILENO, &keys) == 0)
+        watchingKeys_ = wanted;
+}
+
+std::optional<Key> PosixConsole::takeNoticeKeys() {
+    const termios& settings = terminals_.settingsAtStart();
+    while (std::optional<Key> key = input_->take()) {
+        if (key->kind == KeyKind::Break) {
+            if (readingLine_) return key;
+            raise(SIGINT);  // dropped where the process was started with SIGINT ignored
+            continue;
+        }
+        if (key->kind != KeyKind::Byte || key->byte == _POSIX_VDISABLE) continue;
+        for (const SignalKey& s : noticeSignalKeys)
+            if (settings.c_cc[s.controlCharacter] == key->byte) raise(s.signalNumber);
+    }
+    return std::nullopt;
 }
 
 Key PosixConsole::nextKey() {
     for (;;) {
-        if (!keysHeld()) {
-            if (std::optional<Key> key = input_->take()) return *key;
+        if (noticeTakesKeys()) {
+            if (std::optional<Key> key = takeNoticeKeys()) return *key;
+        } else if (std::optional<Key> key = input_->take()) {
+            return *key;
         }
         if (input_->ended()) return Key{KeyKind::EndOfInput, 0};
         waitForInput();
     }
 }
 
-bool PosixConsole::keyPending() { return !keysHeld() && input_->hasKey(); }
+bool PosixConsole::keyPending() { return !noticeTakesKeys() && input_->hasKey(); }
 
 void PosixConsole::discardPending() { input_->discard(); }
 

@@ -41,6 +41,7 @@ public:
     // Terminal. present() sends one frame in one write; with no terminal it does nothing, and
     // in a window smaller than 80x25 it shows a notice instead until the window is larger.
     void present(const CellGrid& grid) override;
+    bool showsScreen() const override { return !noticeShows(); }
     void invalidate() override;
     void bell() override;
     // The first call answers with what the start-up query found, where nothing was written
@@ -58,16 +59,18 @@ public:
     Key nextKey() override;
     void discardPending() override;
     bool keyPending() override;
+    void readingLine(bool reading) override { readingLine_ = reading; }
 
     // ChildTerminalOwner: a child of the key wait runs on a pseudo-terminal when both the
     // keys and the screen are the terminal's. Keys go to it as typed, except while the window
-    // is too small.
+    // is too small: then wakeInput() also wakes for them, and takeWake() takes them as the
+    // notice does (see takeNoticeKeys).
     bool lendsPseudoTerminal() const override;
     const termios& settingsAtStart() const override { return terminals_.settingsAtStart(); }
     bool writesUtf8() const override { return capabilities_.utf8; }
     int keyInput() const override;
-    int wakeInput() const override { return wakeReadFd_; }
-    void takeWake() override { takeSignals(true); }
+    int wakeInput() const override { return watchFd_ >= 0 ? watchFd_ : wakeReadFd_; }
+    void takeWake() override;
 
     // Writes the frames presented since the last write (present() keeps them until the
     // program waits or gives the terminal back, so that the restore at the end goes out in
@@ -109,7 +112,19 @@ private:
     // Writes to the terminal with the mode strings that wait for the next write in front.
     void writeToDisplay(std::string_view bytes);
     void waitForInput();
-    bool keysHeld() const;
+    // While the notice shows instead of the screen, typed keys answer nothing the user can see:
+    // the console takes them itself.
+    bool noticeShows() const;
+    bool noticeTakesKeys() const;
+    // The keys typed while the notice shows: Ctrl+C is the Break where a line is read, and
+    // elsewhere the end, as SIGINT gives it (the page waits and the child's wait, whose keys
+    // the notice keeps from it); the terminal's quit and suspend keys raise their signals;
+    // every other key is dropped.
+    std::optional<Key> takeNoticeKeys();
+    // Reads what standard input holds now, without waiting.
+    void readWaitingKeys();
+    // Standard input is in the wake's watch while the console takes the keys itself.
+    void followNoticeKeys();
 
     TerminalCapabilities capabilities_;  // from terminfo, the environment and the query
     ConsoleTerminals terminals_;
@@ -121,6 +136,9 @@ private:
     std::string restoreBytes_;  // what the signal handlers send
     int wakeReadFd_ = -1;       // the self-pipe the signal handlers write to
     int wakeWriteFd_ = -1;
+    int watchFd_ = -1;  // an epoll set of the wake pipe, and standard input while the notice shows
+    bool watchingKeys_ = false;
+    bool readingLine_ = false;
     bool handlersInstalled_ = false;
     bool suspended_ = false;
     bool released_ = false;

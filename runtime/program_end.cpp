@@ -150,7 +150,9 @@ void endOnBreak(Runtime& runtime) {
     runtime.keyboard().discardPending();
     write(runtime, breakText);
     runtime.channels.closeAll();
-    errorPause(runtime);
+    // A break typed while the terminal shows no screen (the window too small) asks to leave at
+    // once: a pause there would wait for a key after a request nobody can see.
+    if (runtime.terminal().showsScreen()) errorPause(runtime);
     giveBackAndExit(runtime, breakStatus);
 }
 

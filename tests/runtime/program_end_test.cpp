@@ -162,6 +162,20 @@ TEST(EndOnBreak, PrintsBreakAfterTheTypedTextAndPauses) {
     EXPECT_EQ(rig.terminal.releases, 1);
 }
 
+// Typed while the terminal shows a notice instead of the screen: the break leaves at once, and
+// the key after it stays unread.
+TEST(EndOnBreak, WithNoScreenShownLeavesWithoutThePause) {
+    EndRig rig;
+    rig.terminal.screenShown = false;
+    rig.keyboard.type("k");
+    EXPECT_EQ(exitStatus([&] { endOnBreak(rig.runtime); }), 0);
+    EXPECT_EQ(rig.screen().rowText(10), padded("typed*Break*"));
+    EXPECT_EQ(rig.screen().rowText(11), padded(""));
+    EXPECT_TRUE(rig.host.pauses.empty());
+    EXPECT_EQ(rig.keyboard.script.size(), 1u);
+    EXPECT_EQ(rig.terminal.releases, 1);
+}
+
 TEST(EndOnBreak, RedirectedOutputGetsTheTextAndNoPause) {
     EndRig rig;
     rig.host.outputIsConsole = false;

@@ -38,8 +38,10 @@ public:
     void resume() override { ++resumptions; }
     void release() override { ++releases; }
     void handOff() override { ++handOffs; }
+    bool showsScreen() const override { return screenShown; }
 
     CellGrid shown{};
+    bool screenShown = true;  // false: as a window too small for the screen
     int frames = 0, invalidations = 0, bells = 0, suspensions = 0, resumptions = 0, releases = 0,
         handOffs = 0;
     std::optional<Position> reportedCursor;  // what cursorPosition() answers
