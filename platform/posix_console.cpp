@@ -57,14 +57,21 @@ PosixConsole::PosixConsole()
     // Handed over, the terminal is still in the raw mode of the program before, and the
     // settings to give back are those it found; what it read and did not use comes first.
     const bool handedOn = handedOver && terminals_.takeOver(*handedOver);
+    // The ending signals the program before held across the exec, unblocked once the
+    // terminal is given back or the handlers that give it back are in place: one sent in
+    // between is handled now.
+    const sigset_t held =
+        terminal_signals::signalSet(handedOver ? handedOver->heldSignals : std::vector<int>{});
     input_ = KeyInput::ofStandardInput(inputIsTerminal(), capabilities_);
     if (hasDisplay() && refusesToStart(capabilities_)) {
         leaveAsFound(handedOn);
+        terminal_signals::releaseHeld(held);
         return;
     }
     if (handedOn) input_->takeOver(*handedOver);
     measureWindow();
     takeTerminals();
+    terminal_signals::releaseHeld(held);
     if (hasDisplay()) queryAtStart();
     followWindow();
     followNoticeKeys();
@@ -336,6 +343,9 @@ void PosixConsole::handOff() {
     HandOffState state;
     terminals_.handOver(state);
     input_->handOver(state);
+    // Held until the next program has its handlers, or until release() when there is none.
+    heldSignals_ = terminal_signals::holdEnding();
+    state.heldSignals = terminal_signals::signalNumbers(heldSignals_);
     leaveHandOff(state);
     handedOff_ = true;
 }
@@ -352,6 +362,8 @@ void PosixConsole::release() {
     }
     terminal_signals::setRestore(terminal_signals::Restore{}, {});
     terminals_.closeAll();
+    // A signal that came after the hand-off finds the terminal given back.
+    if (handedOff_) terminal_signals::releaseHeld(heldSignals_);
 }
 
 // ------------------------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 // frames kept until the program waits, the wait for a key or a signal, and the ways out.
 #pragma once
 
+#include <signal.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,6 +141,7 @@ private:
     int watchFd_ = -1;  // an epoll set of the wake pipe, and standard input while the notice shows
     bool watchingKeys_ = false;
     bool readingLine_ = false;
+    sigset_t heldSignals_{};  // blocked by handOff() for the crossing
     bool handlersInstalled_ = false;
     bool suspended_ = false;
     bool released_ = false;

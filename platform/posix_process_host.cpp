@@ -15,6 +15,7 @@
 #include <iterator>
 #include <new>
 
+#include "platform/posix_hand_off.hpp"
 #include "platform/posix_write.hpp"
 
 extern char** environ;
@@ -184,6 +185,10 @@ ChildOutcome PosixProcessHost::runOnOwnStreams(const std::string& program, char*
         if (outcome == ChildOutcome::Ran) takeCursorBack(*terminal_, screen);
     }
     return outcome;
+}
+
+bool PosixProcessHost::takesHandOff(const std::string& hostPath) {
+    return isProgramOfThisBuild(hostPath);
 }
 
 Refusal PosixProcessHost::replaceWith(const std::string& hostPath) {

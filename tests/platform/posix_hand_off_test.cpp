@@ -1,9 +1,13 @@
 // The hand-off state as the text that crosses the exec: read back as it was written, bounded to
 // what exec takes of one variable, and anything else refused whole.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <termios.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,7 @@ TEST(PosixHandOff, ReadsBackWhatWasWritten) {
                        Key{KeyKind::Break, 0},      Key{KeyKind::Function, 12},
                        Key{KeyKind::EndOfInput, 0}, Key{KeyKind::Alt, 'P'}};
     state.keys.pending = "\x1b[";
+    state.heldSignals = {SIGTERM, SIGHUP, SIGTSTP};
     for (const bool fromPipe : {false, true}) {
         SCOPED_TRACE(fromPipe);
         if (fromPipe) {
@@ -46,6 +51,7 @@ TEST(PosixHandOff, ReadsBackWhatWasWritten) {
         EXPECT_EQ(read->keys, state.keys);
         EXPECT_EQ(read->input, state.input);
         EXPECT_EQ(read->inputBytes, state.inputBytes);
+        EXPECT_EQ(read->heldSignals, state.heldSignals);
     }
     EXPECT_FALSE(sameSettings(state.terminals[0].atStart, state.terminals[0].inForce));
 }
@@ -66,25 +72,56 @@ TEST(PosixHandOff, AsManyKeysCrossAsExecTakes) {
 
 TEST(PosixHandOff, AnythingElseIsRefused) {
     const std::string settings(2 * sizeof(termios), '0');
+    const std::string v(handOffVersion());
     for (const std::string& text : std::vector<std::string>{
              "",
-             "2;k=;p=",                                       // another form
-             "1",                                             // no keys
-             "1;k=;p=;k=",                                    // twice
-             "1;k=6;p=",                                      // half a byte
-             "1;k=61;p=",                                     // half a key
-             "1;k=ff00;p=",                                   // no such kind of key
-             "1;k=;p=1B",                                     // upper case
-             "1;k=;p=;q=1",                                   // no such field
-             "1;k=;p=;i=1,2",                                 // input without its bytes
-             "1;k=;p=;b=61",                                  // bytes without their input
-             "1;t=1,00,00;k=;p=",                             // settings cut short
-             "1;t=1," + settings + ";k=;p=",                  // one of the two settings
-             "1;t=," + settings + "," + settings + ";k=;p=",  // no device
+             "1;k=;p=;s=",                                          // the first form
+             "0.0/2;k=;p=;s=",                                      // another version's
+             v + "x;k=;p=;s=",                                      // another form's
+             v,                                                     // no keys
+             v + ";k=;p=",                                          // no held signals
+             v + ";k=;p=;s=;k=",                                    // twice
+             v + ";k=6;p=;s=",                                      // half a byte
+             v + ";k=61;p=;s=",                                     // half a key
+             v + ";k=ff00;p=;s=",                                   // no such kind of key
+             v + ";k=;p=1B;s=",                                     // upper case
+             v + ";k=;p=;s=0",                                      // no such signal
+             v + ";k=;p=;s=f,",                                     // a signal missing
+             v + ";k=;p=;s=;q=1",                                   // no such field
+             v + ";k=;p=;s=;i=1,2",                                 // input without its bytes
+             v + ";k=;p=;s=;b=61",                                  // bytes without their input
+             v + ";t=1,00,00;k=;p=;s=",                             // settings cut short
+             v + ";t=1," + settings + ";k=;p=;s=",                  // one of the two settings
+             v + ";t=," + settings + "," + settings + ";k=;p=;s=",  // no device
          }) {
         EXPECT_FALSE(decodeHandOff(text).has_value()) << text;
     }
-    EXPECT_TRUE(decodeHandOff("1;t=1," + settings + "," + settings + ";k=;p=").has_value());
+    const auto read = decodeHandOff(v + ";t=1," + settings + "," + settings + ";k=;p=;s=f,1");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->heldSignals, (std::vector<int>{15, 1}));
+}
+
+// The version is the project's with the form's own number; a program file of this build holds
+// the stamp of it, another build's or any other program does not.
+TEST(PosixHandOff, OnlyProgramsOfThisBuildAreHandedTheTerminal) {
+    EXPECT_NE(handOffVersion().find('/'), std::string_view::npos);
+    EXPECT_TRUE(isProgramOfThisBuild("/proc/self/exe"));
+    EXPECT_FALSE(isProgramOfThisBuild("/bin/sh"));
+    EXPECT_FALSE(isProgramOfThisBuild("/nonexistent/velb"));
+    // This very program with its stamp's version changed, as another build would have it.
+    std::ifstream in("/proc/self/exe", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stamp = "kestrova hand-off " + std::string(handOffVersion()) + ";";
+    std::size_t changed = 0;
+    for (std::size_t at = bytes.find(stamp); at != std::string::npos; at = bytes.find(stamp, at)) {
+        bytes[at + stamp.size() - 2] ^= 1;
+        ++changed;
+    }
+    ASSERT_GT(changed, 0u);
+    const std::string other = ::testing::TempDir() + "kestrova-other-build";
+    std::ofstream(other, std::ios::binary) << bytes;
+    EXPECT_FALSE(isProgramOfThisBuild(other));
+    std::remove(other.c_str());
 }
 
 }  // namespace

@@ -270,6 +270,24 @@ TEST(RunProgram, RefusalsBeforeTheHandOffAreFatalErrorsOfTheProgram) {
     }
 }
 
+// Only a program of this build is handed the terminal; any other gets it given back first.
+TEST(RunProgram, HandsTheTerminalOnlyToAProgramThatTakesItOver) {
+    for (const bool takesOver : {true, false}) {
+        SCOPED_TRACE(takesOver);
+        EndRig rig;
+        rig.files.programs.insert("/guide/VELB");
+        rig.host.successorTakesHandOff = takesOver;
+        try {
+            runProgram(rig.runtime, "velb.exe");
+            ADD_FAILURE() << "not replaced";
+        } catch (const ProcessReplaced& replaced) {
+            EXPECT_EQ(replaced.hostPath, "/guide/VELB");
+        }
+        EXPECT_EQ(rig.terminal.handOffs, takesOver ? 1 : 0);
+        EXPECT_EQ(rig.terminal.releases, takesOver ? 0 : 1);
+    }
+}
+
 TEST(RunProgram, AFailedLoadPrintsTheLoaderMessageAndEndsWith255) {
     struct Case {
         Refusal refusal;

@@ -98,12 +98,14 @@ public:
     void writeStandardOutput(std::string_view bytes) override { output += bytes; }
     ChildOutcome runChild(const std::string& program, const std::vector<std::string>& arguments,
                           ChildScreen& screen) override;
+    bool takesHandOff(const std::string&) override { return successorTakesHandOff; }
     Refusal replaceWith(const std::string& hostPath) override;
     void pauseMs(int milliseconds) override { pauses.push_back(milliseconds); }
     [[noreturn]] void exit(int status) override { throw ProcessEnded{status}; }
 
     std::map<std::string, std::string> env;
     bool inputIsConsole = true, outputIsConsole = true;
+    bool successorTakesHandOff = true;  // the program started by a hand-off is of this build
     std::string output;
     struct Child {
         std::string program;
