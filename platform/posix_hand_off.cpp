@@ -23,7 +23,9 @@ namespace kestrova {
 
 namespace {
 
-// The form's own number: a new one with every change of what the text holds or means.
+// The form's own number: a new one with every change of what the text holds or means (the
+// fields, their order and values; the keys cross as the terminal's bytes, so a new kind of key
+// changes nothing here).
 constexpr std::string_view formNumber = "2";
 constexpr std::string_view stampHead = "\nkestrova hand-off ";
 constexpr std::string_view stampTail = ";\n";
@@ -46,8 +48,8 @@ constexpr std::string_view formVersion = stampText().substr(stampHead.size(), ve
 // A program file is read this far for its stamp, no further.
 constexpr off_t longestProgramFile = off_t{1} << 30;
 
-constexpr char terminalField = 't', keysField = 'k', pendingField = 'p', inputField = 'i',
-               inputBytesField = 'b', heldField = 's';
+constexpr char terminalField = 't', keysField = 'k', inputField = 'i', inputBytesField = 'b',
+               heldField = 's';
 
 constexpr char hexDigits[] = "0123456789abcdef";
 
@@ -126,22 +128,19 @@ std::optional<std::vector<std::string_view>> parts(std::string_view text, std::s
 // read is false for a value that is not one this build wrote.
 struct HandOffReader {
     HandOffState state;
-    bool sawKeys = false, sawPending = false, sawInputBytes = false, sawHeld = false;
+    bool sawKeys = false, sawInputBytes = false, sawHeld = false;
 
     bool read(char name, std::string_view value) {
         switch (name) {
         case terminalField: return readTerminal(value);
         case keysField: return readKeys(value);
-        case pendingField: return readPending(value);
         case inputField: return readInput(value);
         case inputBytesField: return readInputBytes(value);
         case heldField: return readHeld(value);
         default: return false;
         }
     }
-    bool complete() const {
-        return sawKeys && sawPending && sawHeld && sawInputBytes == state.input.has_value();
-    }
+    bool complete() const { return sawKeys && sawHeld && sawInputBytes == state.input.has_value(); }
 
 private:
     bool readTerminal(std::string_view value) {
@@ -155,22 +154,10 @@ private:
         return true;
     }
     bool readKeys(std::string_view value) {
-        const auto bytes = bytesFromHex(value);
-        if (sawKeys || !bytes || bytes->size() % 2 != 0) return false;
-        for (std::size_t i = 0; i < bytes->size(); i += 2) {
-            const auto kind = static_cast<std::uint8_t>((*bytes)[i]);
-            if (kind >= keyKindCount) return false;
-            state.keys.keys.push_back(
-                Key{static_cast<KeyKind>(kind), static_cast<std::uint8_t>((*bytes)[i + 1])});
-        }
-        sawKeys = true;
-        return true;
-    }
-    bool readPending(std::string_view value) {
         auto bytes = bytesFromHex(value);
-        if (sawPending || !bytes) return false;
-        state.keys.pending = std::move(*bytes);
-        sawPending = true;
+        if (sawKeys || !bytes) return false;
+        state.keyBytes = std::move(*bytes);
+        sawKeys = true;
         return true;
     }
     bool readInput(std::string_view value) {
@@ -240,15 +227,7 @@ std::string encodeHandOff(const HandOffState& state) {
     }
     (out += ';') += keysField;
     out += '=';
-    const std::size_t keys = std::min(state.keys.keys.size(), mostHandedKeys);
-    for (std::size_t i = 0; i < keys; ++i) {
-        const Key& key = state.keys.keys[i];
-        const char pair[] = {static_cast<char>(key.kind), static_cast<char>(key.byte)};
-        appendHex(out, std::string_view(pair, 2));
-    }
-    (out += ';') += pendingField;
-    out += '=';
-    appendHex(out, state.keys.pending);
+    appendHex(out, std::string_view(state.keyBytes).substr(0, mostHandedKeyBytes));
     (out += ';') += heldField;
     out += '=';
     for (std::size_t i = 0; i < state.heldSignals.size(); ++i) {

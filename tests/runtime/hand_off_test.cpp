@@ -344,6 +344,7 @@ TEST_F(HandOffAtATerminal, OnlyAHandOffForThisTerminalIsTakenOver) {
         {"another terminal", false, true, "", false},
         {"settings no longer in force", true, false, "", false},
         {"not a state at all", true, true, "1;k=zz;p=", false},
+        {"another version's state", true, true, "0.0/2", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.label));
@@ -360,10 +361,12 @@ TEST_F(HandOffAtATerminal, OnlyAHandOffForThisTerminalIsTakenOver) {
         HandOffState state;
         state.terminals.push_back({c.sameDevice ? info.st_rdev : info.st_rdev + 1, cooked,
                                    c.settingsInForce ? raw : cooked});
-        state.keys.keys = {Key{KeyKind::Byte, 'q'}};
+        state.keyBytes = "q";
         std::vector<std::string> environment = consoleEnvironment();
-        environment.push_back(std::string(handOffVariable) + "=" +
-                              (c.text.empty() ? encodeHandOff(state) : std::string(c.text)));
+        std::string text = encodeHandOff(state);
+        if (c.text == "0.0/2") text.replace(0, handOffVersion().size(), c.text);  // whole but older
+        else if (!c.text.empty()) text = c.text;
+        environment.push_back(std::string(handOffVariable) + "=" + text);
         terminal.start(dir_ / "guide", {(dir_ / "guide" / "velb").string()}, environment);
         ASSERT_TRUE(terminal.started());
         ASSERT_TRUE(terminal.waitFor([&] { return hasLine(log(), "velb console handoff=unset"); }));
