@@ -80,8 +80,7 @@ PosixConsole::PosixConsole()
 // Nothing is sent: the program ends with a message, the terminal left as the user had it.
 void PosixConsole::leaveAsFound(bool handedOn) {
     if (handedOn) terminals_.restoreSettings();
-    cannotDraw_ = true;
-    released_ = true;
+    stage_ = Stage::LeftAsFound;
     terminals_.closeAll();
 }
 
@@ -128,7 +127,6 @@ void PosixConsole::queryAtStart() {
     }
     if (found.tabStops) encoder_.setTabStopsFound(std::move(*found.tabStops));
     cursorAtStart_ = found.cursor;
-    cursorAtStartKept_ = true;
 }
 
 // The answers come on the terminal's input: standard input when keys come from it (keys typed
@@ -161,12 +159,12 @@ void PosixConsole::enterRawMode() {
     pendingModes_ = capabilities_.keypadTransmit;
 }
 
-void PosixConsole::leaveRawMode() {
+void PosixConsole::leaveRawMode(bool modesGivenBack) {
     if (!terminal_signals::isRaw()) {
         sendFrames();
         return;
     }
-    if (!handedOff_) giveBackModes();  // a hand-off gave them back already
+    if (!modesGivenBack) giveBackModes();
     terminals_.restoreSettings();
     terminal_signals::setRaw(false);
 }
@@ -196,9 +194,10 @@ void PosixConsole::measureWindow() {
         size.ws_row > 0) {
         windowColumns_ = size.ws_col;
         windowRows_ = size.ws_row;
-        windowTooSmall_ = windowColumns_ < screenColumns || windowRows_ < screenRows;
+        const bool fits = windowColumns_ >= screenColumns && windowRows_ >= screenRows;
+        window_ = fits ? Window::Fits : Window::NoticeDue;
     } else {
-        windowTooSmall_ = false;  // a terminal that does not say is taken to be large enough
+        window_ = Window::Fits;  // a terminal that does not say is taken to be large enough
     }
 }
 
@@ -214,7 +213,7 @@ std::string PosixConsole::signalRestore() const {
 }
 
 void PosixConsole::refreshSignalRestore() {
-    if (released_ || !hasDisplay()) return;
+    if (gone() || !hasDisplay()) return;
     std::string bytes = signalRestore();
     if (bytes == restoreBytes_) return;
     restoreBytes_ = std::move(bytes);
@@ -234,14 +233,13 @@ void PosixConsole::takeSignals(bool repaintNow) {
             continued = continued || notes[i] == terminal_signals::continueNote;
         }
     }
-    if ((!resized && !continued) || suspended_ || released_) return;
+    if ((!resized && !continued) || !(owning() || stage_ == Stage::HandedOff)) return;
     // After a stop the shell may have put the terminal back in its own modes.
     if (continued) enterRawMode();
     measureWindow();
     followWindow();
     followNoticeKeys();
     encoder_.invalidate();
-    noticeShown_ = false;
     if (repaintNow) repaint();
 }
 
@@ -250,7 +248,7 @@ void PosixConsole::takeSignals(bool repaintNow) {
 
 void PosixConsole::writeToDisplay(std::string_view bytes) {
     if (!hasDisplay()) return;
-    cursorAtStartKept_ = false;
+    cursorAtStart_.reset();
     if (pendingModes_.empty()) {
         writeAll(terminals_.displayFd(), bytes);
         return;
@@ -273,21 +271,20 @@ void PosixConsole::sendFrames() {
 
 void PosixConsole::repaint() {
     if (!hasDisplay()) return;
-    if (windowTooSmall_) {
+    if (window_ != Window::Fits) {
         writeFrame(encoder_.notice(noticeLines(windowColumns_, windowRows_)));
-        noticeShown_ = true;
+        window_ = Window::NoticeShown;
         return;
     }
-    if (hasGrid_) writeFrame(encoder_.encode(lastGrid_));
+    if (lastGrid_) writeFrame(encoder_.encode(*lastGrid_));
 }
 
 void PosixConsole::present(const CellGrid& grid) {
     lastGrid_ = grid;
-    hasGrid_ = true;
-    if (!hasDisplay() || suspended_ || released_) return;
+    if (!hasDisplay() || !(owning() || stage_ == Stage::HandedOff)) return;
     takeSignals(false);
-    if (windowTooSmall_) {
-        if (!noticeShown_) repaint();
+    if (window_ != Window::Fits) {
+        if (window_ == Window::NoticeDue) repaint();
         return;
     }
     // Sent when the program next waits or gives the terminal back, so that the restore at
@@ -302,10 +299,11 @@ void PosixConsole::bell() {
 }
 
 std::optional<Position> PosixConsole::cursorPosition() {
-    if (!hasDisplay() || suspended_ || released_) return std::nullopt;
-    if (cursorAtStartKept_) {
-        cursorAtStartKept_ = false;
-        return cursorAtStart_;
+    if (!hasDisplay() || !(owning() || stage_ == Stage::HandedOff)) return std::nullopt;
+    if (cursorAtStart_) {
+        const std::optional<Position> found = *cursorAtStart_;
+        cursorAtStart_.reset();
+        return found;
     }
     return cursorOnScreen(ask(cursorPositionRequest(), 1).reports);
 }
@@ -314,28 +312,27 @@ std::optional<Position> PosixConsole::cursorPosition() {
 // The ways out
 
 void PosixConsole::suspend() {
-    if (released_ || suspended_) return;
-    leaveRawMode();
-    suspended_ = true;
+    if (!owning()) return;
+    leaveRawMode(false);
+    stage_ = Stage::Suspended;
     followNoticeKeys();
 }
 
 void PosixConsole::resume() {
-    if (released_ || !suspended_) return;
-    suspended_ = false;
+    if (stage_ != Stage::Suspended) return;
+    stage_ = Stage::Owning;
     if (hasDisplay() || terminals_.count() > 0) enterRawMode();
     measureWindow();
     followWindow();
     followNoticeKeys();
     encoder_.invalidate();
-    noticeShown_ = false;
 }
 
 void PosixConsole::handOff() {
-    if (released_ || handedOff_) return;
+    if (!owning() && stage_ != Stage::Suspended) return;
     // The screen's modes go back as at the end; the terminal's settings stay the program's,
     // so that nothing typed until the next program takes over is echoed or ends the process.
-    if (!suspended_ && terminal_signals::isRaw()) {
+    if (owning() && terminal_signals::isRaw()) {
         giveBackModes();
     } else {
         sendFrames();
@@ -347,14 +344,15 @@ void PosixConsole::handOff() {
     heldSignals_ = terminal_signals::holdEnding();
     state.heldSignals = terminal_signals::signalNumbers(heldSignals_);
     leaveHandOff(state);
-    handedOff_ = true;
+    stage_ = Stage::HandedOff;
 }
 
 void PosixConsole::release() {
-    if (released_) return;
-    released_ = true;
-    if (handedOff_) dropHandOff();  // the program was not replaced after all
-    if (!suspended_) leaveRawMode();
+    if (gone()) return;
+    const Stage was = std::exchange(stage_, Stage::Released);
+    const bool handedOff = was == Stage::HandedOff;
+    if (handedOff) dropHandOff();  // the program was not replaced after all
+    if (was != Stage::Suspended) leaveRawMode(handedOff);
     restoreHandlers();
     for (int* fd : {&watchFd_, &wakeReadFd_, &wakeWriteFd_}) {
         if (*fd >= 0) close(*fd);
@@ -363,7 +361,7 @@ void PosixConsole::release() {
     terminal_signals::setRestore(terminal_signals::Restore{}, {});
     terminals_.closeAll();
     // A signal that came after the hand-off finds the terminal given back.
-    if (handedOff_) terminal_signals::releaseHeld(heldSignals_);
+    if (handedOff) terminal_signals::releaseHeld(heldSignals_);
 }
 
 // ------------------------------------------------------------------------------------------
@@ -409,13 +407,13 @@ void PosixConsole::takeWake() {
 
 bool PosixConsole::lendsPseudoTerminal() const {
     return terminals_.drawsOnStandardOutput() && inputIsTerminal() && terminals_.count() > 0 &&
-           !suspended_ && !released_;
+           (owning() || stage_ == Stage::HandedOff);
 }
 
 int PosixConsole::keyInput() const { return noticeTakesKeys() ? -1 : STDIN_FILENO; }
 
 bool PosixConsole::noticeShows() const {
-    return windowTooSmall_ && hasDisplay() && !suspended_ && !released_;
+    return window_ != Window::Fits && hasDisplay() && (owning() || stage_ == Stage::HandedOff);
 }
 
 // Only keys typed on a terminal, with a wake for the resize that ends the notice.

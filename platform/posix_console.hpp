@@ -84,7 +84,7 @@ public:
     bool inputIsTerminal() const { return terminals_.inputIsTerminal(); }
     // There is a terminal to draw on, but its entry cannot place the cursor (TERM=dumb) or
     // could not be read: nothing has been sent to it and it was left as it was.
-    bool cannotDraw() const { return cannotDraw_; }
+    bool cannotDraw() const { return stage_ == Stage::LeftAsFound; }
     const TerminalCapabilities& capabilities() const { return capabilities_; }
 
 private:
@@ -100,7 +100,8 @@ private:
     TerminalAnswers ask(std::string_view request, std::size_t reportsWanted);
 
     void enterRawMode();
-    void leaveRawMode();
+    // modesGivenBack: a hand-off sent the give-back of the screen's modes already.
+    void leaveRawMode(bool modesGivenBack);
     void giveBackModes();
     void restoreHandlers();
     // Takes what the signal handlers wrote to the wake pipe; repaints when asked to.
@@ -131,7 +132,6 @@ private:
     TerminalCapabilities capabilities_;  // from terminfo, the environment and the query
     ConsoleTerminals terminals_;
     std::unique_ptr<KeyInput> input_;
-    bool cannotDraw_ = false;
     // Sent with the next write: the reset of the input modes at start, smkx once raw mode is
     // taken.
     std::string pendingModes_;
@@ -143,24 +143,33 @@ private:
     bool readingLine_ = false;
     sigset_t heldSignals_{};  // blocked by handOff() for the crossing
     bool handlersInstalled_ = false;
-    bool suspended_ = false;
-    bool released_ = false;
-    bool handedOff_ = false;
-    bool windowTooSmall_ = false;
-    bool noticeShown_ = false;
+
+    // The console's life, one stage at a time.
+    enum class Stage {
+        Owning,       // the terminal is the program's (raw mode where there is one)
+        Suspended,    // given back, for a child that uses it directly, until resume()
+        HandedOff,    // left raw for the program started next
+        Released,     // given back for good
+        LeftAsFound,  // its entry cannot draw: nothing was sent, nothing is given back
+    };
+    Stage stage_ = Stage::Owning;
+    bool gone() const { return stage_ == Stage::Released || stage_ == Stage::LeftAsFound; }
+    bool owning() const { return stage_ == Stage::Owning; }
+
+    // The window, and the notice that shows instead of the screen while it is too small.
+    enum class Window { Fits, NoticeDue, NoticeShown };
+    Window window_ = Window::Fits;
     int windowColumns_ = 0;
     int windowRows_ = 0;
-    // Where the start-up query found the cursor, kept for the first cursorPosition() until
-    // anything else is written.
-    bool cursorAtStartKept_ = false;
-    std::optional<Position> cursorAtStart_;
+    // What the start-up query found of the cursor (itself none where it did not answer), kept
+    // for the first cursorPosition() until anything else is written.
+    std::optional<std::optional<Position>> cursorAtStart_;
 
     // Made for the capabilities read, and again for those the start-up query confirmed where
     // they differ; without a display it never draws.
     FrameEncoder encoder_{capabilities_};
     std::string unsent_;  // frames presented and not yet written
-    CellGrid lastGrid_{};
-    bool hasGrid_ = false;
+    std::optional<CellGrid> lastGrid_;
 };
 
 }  // namespace kestrova
