@@ -818,6 +818,32 @@ class SmallWindowTest(FaultTest):
                 self.assert_ended(session, status)
                 session.close()
 
+    def test_the_suspend_key_stops_the_guide_in_an_80x24_window(self):
+        # In an interactive shell's job, as Ctrl+Z elsewhere in the terminal would: the shell
+        # gets the terminal back, and `fg` brings the notice back, which Ctrl+C then leaves.
+        work = self.work()
+        session = self.start(["bash", "--norc", "--noprofile", "-i"], cwd=work,
+                             env={"PS1": "$ "}, end_marker="#", width=80, height=24)
+        session.wait_for_text("$")
+        answer(session, "stty -g > before; ./vela")
+        session.wait_for(lambda s: s.contains("Press Ctrl+C to leave."), "the notice")
+        session.keys("C-z")
+        session.wait_for_text("Stopped")
+        answer(session, "stty -g > stopped")
+        wait_until(lambda: os.path.exists(os.path.join(work, "stopped")), "the shell's prompt")
+        answer(session, "fg; echo $? > status")
+        session.wait_for(lambda s: s.contains("Press Ctrl+C to leave."), "the notice again")
+        session.keys("C-c")
+        wait_until(lambda: os.path.exists(os.path.join(work, "status")), "the guide's end")
+        with open(os.path.join(work, "status")) as f:
+            self.assertEqual(f.read().strip(), "0")  # the Break's end
+        answer(session, "stty -g > after")
+        wait_until(lambda: os.path.exists(os.path.join(work, "after")), "the shell's prompt")
+        with open(os.path.join(work, "before")) as b, open(os.path.join(work, "after")) as a:
+            self.assertEqual(a.read(), b.read())
+        answer(session, "exit")
+        self.assertEqual(session.wait_exit(), 0)
+
     def test_a_page_the_user_cannot_see_is_not_turned(self):
         # At the programs' own key wait, and at an interpreter's, which gets no key while the
         # notice shows; at both Ctrl+C ends the guide as its signal would, the child with it.
