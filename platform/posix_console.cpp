@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -31,6 +33,14 @@ namespace {
 // with the first write, the start-up query.
 constexpr std::string_view inputModesOff = "\x1b[?9;1000;1002;1003;1005;1006;1015;2004l";
 
+// The keys of the terminal's own settings that raise a signal where its ISIG is on, raised as
+// theirs while the notice shows (Ctrl+C is the Break key of the decoder).
+struct SignalKey {
+    std::size_t controlCharacter;  // its index in c_cc
+    int signalNumber;
+};
+constexpr SignalKey noticeSignalKeys[] = {{VQUIT, SIGQUIT}, {VSUSP, SIGTSTP}};
+
 // To the terminal, however long it takes: a terminal that is gone leaves nowhere to draw.
 void writeAll(int fd, std::string_view bytes) { writeFully(fd, bytes, waitUntilWritable); }
 
@@ -47,23 +57,30 @@ PosixConsole::PosixConsole()
     // Handed over, the terminal is still in the raw mode of the program before, and the
     // settings to give back are those it found; what it read and did not use comes first.
     const bool handedOn = handedOver && terminals_.takeOver(*handedOver);
+    // The ending signals the program before held across the exec, unblocked once the
+    // terminal is given back or the handlers that give it back are in place: one sent in
+    // between is handled now.
+    const sigset_t held =
+        terminal_signals::signalSet(handedOver ? handedOver->heldSignals : std::vector<int>{});
     input_ = KeyInput::ofStandardInput(inputIsTerminal(), capabilities_);
     if (hasDisplay() && refusesToStart(capabilities_)) {
         leaveAsFound(handedOn);
+        terminal_signals::releaseHeld(held);
         return;
     }
     if (handedOn) input_->takeOver(*handedOver);
     measureWindow();
     takeTerminals();
+    terminal_signals::releaseHeld(held);
     if (hasDisplay()) queryAtStart();
     followWindow();
+    followNoticeKeys();
 }
 
 // Nothing is sent: the program ends with a message, the terminal left as the user had it.
 void PosixConsole::leaveAsFound(bool handedOn) {
     if (handedOn) terminals_.restoreSettings();
-    cannotDraw_ = true;
-    released_ = true;
+    stage_ = Stage::LeftAsFound;
     terminals_.closeAll();
 }
 
@@ -82,6 +99,16 @@ void PosixConsole::takeTerminals() {
     }
     terminal_signals::install(wakeWriteFd_);
     handlersInstalled_ = true;
+    if (wakeReadFd_ >= 0) {
+        watchFd_ = epoll_create1(EPOLL_CLOEXEC);
+        epoll_event wake{};
+        wake.events = EPOLLIN;
+        wake.data.fd = wakeReadFd_;
+        if (watchFd_ >= 0 && epoll_ctl(watchFd_, EPOLL_CTL_ADD, wakeReadFd_, &wake) != 0) {
+            close(watchFd_);
+            watchFd_ = -1;
+        }
+    }
     enterRawMode();
     pendingModes_.insert(0, inputModesOff);
 }
@@ -100,7 +127,6 @@ void PosixConsole::queryAtStart() {
     }
     if (found.tabStops) encoder_.setTabStopsFound(std::move(*found.tabStops));
     cursorAtStart_ = found.cursor;
-    cursorAtStartKept_ = true;
 }
 
 // The answers come on the terminal's input: standard input when keys come from it (keys typed
@@ -133,12 +159,12 @@ void PosixConsole::enterRawMode() {
     pendingModes_ = capabilities_.keypadTransmit;
 }
 
-void PosixConsole::leaveRawMode() {
+void PosixConsole::leaveRawMode(bool modesGivenBack) {
     if (!terminal_signals::isRaw()) {
         sendFrames();
         return;
     }
-    if (!handedOff_) giveBackModes();  // a hand-off gave them back already
+    if (!modesGivenBack) giveBackModes();
     terminals_.restoreSettings();
     terminal_signals::setRaw(false);
 }
@@ -168,9 +194,10 @@ void PosixConsole::measureWindow() {
         size.ws_row > 0) {
         windowColumns_ = size.ws_col;
         windowRows_ = size.ws_row;
-        windowTooSmall_ = windowColumns_ < screenColumns || windowRows_ < screenRows;
+        const bool fits = windowColumns_ >= screenColumns && windowRows_ >= screenRows;
+        window_ = fits ? Window::Fits : Window::NoticeDue;
     } else {
-        windowTooSmall_ = false;  // a terminal that does not say is taken to be large enough
+        window_ = Window::Fits;  // a terminal that does not say is taken to be large enough
     }
 }
 
@@ -186,7 +213,7 @@ std::string PosixConsole::signalRestore() const {
 }
 
 void PosixConsole::refreshSignalRestore() {
-    if (released_ || !hasDisplay()) return;
+    if (gone() || !hasDisplay()) return;
     std::string bytes = signalRestore();
     if (bytes == restoreBytes_) return;
     restoreBytes_ = std::move(bytes);
@@ -206,13 +233,13 @@ void PosixConsole::takeSignals(bool repaintNow) {
             continued = continued || notes[i] == terminal_signals::continueNote;
         }
     }
-    if ((!resized && !continued) || suspended_ || released_) return;
+    if ((!resized && !continued) || !(owning() || stage_ == Stage::HandedOff)) return;
     // After a stop the shell may have put the terminal back in its own modes.
     if (continued) enterRawMode();
     measureWindow();
     followWindow();
+    followNoticeKeys();
     encoder_.invalidate();
-    noticeShown_ = false;
     if (repaintNow) repaint();
 }
 
@@ -221,7 +248,7 @@ void PosixConsole::takeSignals(bool repaintNow) {
 
 void PosixConsole::writeToDisplay(std::string_view bytes) {
     if (!hasDisplay()) return;
-    cursorAtStartKept_ = false;
+    cursorAtStart_.reset();
     if (pendingModes_.empty()) {
         writeAll(terminals_.displayFd(), bytes);
         return;
@@ -244,21 +271,20 @@ void PosixConsole::sendFrames() {
 
 void PosixConsole::repaint() {
     if (!hasDisplay()) return;
-    if (windowTooSmall_) {
-        writeFrame(encoder_.notice(sizeNoticeLines(windowColumns_, windowRows_)));
-        noticeShown_ = true;
+    if (window_ != Window::Fits) {
+        writeFrame(encoder_.notice(noticeLines(windowColumns_, windowRows_)));
+        window_ = Window::NoticeShown;
         return;
     }
-    if (hasGrid_) writeFrame(encoder_.encode(lastGrid_));
+    if (lastGrid_) writeFrame(encoder_.encode(*lastGrid_));
 }
 
 void PosixConsole::present(const CellGrid& grid) {
     lastGrid_ = grid;
-    hasGrid_ = true;
-    if (!hasDisplay() || suspended_ || released_) return;
+    if (!hasDisplay() || !(owning() || stage_ == Stage::HandedOff)) return;
     takeSignals(false);
-    if (windowTooSmall_) {
-        if (!noticeShown_) repaint();
+    if (window_ != Window::Fits) {
+        if (window_ == Window::NoticeDue) repaint();
         return;
     }
     // Sent when the program next waits or gives the terminal back, so that the restore at
@@ -273,10 +299,11 @@ void PosixConsole::bell() {
 }
 
 std::optional<Position> PosixConsole::cursorPosition() {
-    if (!hasDisplay() || suspended_ || released_) return std::nullopt;
-    if (cursorAtStartKept_) {
-        cursorAtStartKept_ = false;
-        return cursorAtStart_;
+    if (!hasDisplay() || !(owning() || stage_ == Stage::HandedOff)) return std::nullopt;
+    if (cursorAtStart_) {
+        const std::optional<Position> found = *cursorAtStart_;
+        cursorAtStart_.reset();
+        return found;
     }
     return cursorOnScreen(ask(cursorPositionRequest(), 1).reports);
 }
@@ -285,26 +312,27 @@ std::optional<Position> PosixConsole::cursorPosition() {
 // The ways out
 
 void PosixConsole::suspend() {
-    if (released_ || suspended_) return;
-    leaveRawMode();
-    suspended_ = true;
+    if (!owning()) return;
+    leaveRawMode(false);
+    stage_ = Stage::Suspended;
+    followNoticeKeys();
 }
 
 void PosixConsole::resume() {
-    if (released_ || !suspended_) return;
-    suspended_ = false;
+    if (stage_ != Stage::Suspended) return;
+    stage_ = Stage::Owning;
     if (hasDisplay() || terminals_.count() > 0) enterRawMode();
     measureWindow();
     followWindow();
+    followNoticeKeys();
     encoder_.invalidate();
-    noticeShown_ = false;
 }
 
 void PosixConsole::handOff() {
-    if (released_ || handedOff_) return;
+    if (!owning() && stage_ != Stage::Suspended) return;
     // The screen's modes go back as at the end; the terminal's settings stay the program's,
     // so that nothing typed until the next program takes over is echoed or ends the process.
-    if (!suspended_ && terminal_signals::isRaw()) {
+    if (owning() && terminal_signals::isRaw()) {
         giveBackModes();
     } else {
         sendFrames();
@@ -312,22 +340,28 @@ void PosixConsole::handOff() {
     HandOffState state;
     terminals_.handOver(state);
     input_->handOver(state);
+    // Held until the next program has its handlers, or until release() when there is none.
+    heldSignals_ = terminal_signals::holdEnding();
+    state.heldSignals = terminal_signals::signalNumbers(heldSignals_);
     leaveHandOff(state);
-    handedOff_ = true;
+    stage_ = Stage::HandedOff;
 }
 
 void PosixConsole::release() {
-    if (released_) return;
-    released_ = true;
-    if (handedOff_) dropHandOff();  // the program was not replaced after all
-    if (!suspended_) leaveRawMode();
+    if (gone()) return;
+    const Stage was = std::exchange(stage_, Stage::Released);
+    const bool handedOff = was == Stage::HandedOff;
+    if (handedOff) dropHandOff();  // the program was not replaced after all
+    if (was != Stage::Suspended) leaveRawMode(handedOff);
     restoreHandlers();
-    for (int* fd : {&wakeReadFd_, &wakeWriteFd_}) {
+    for (int* fd : {&watchFd_, &wakeReadFd_, &wakeWriteFd_}) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }
     terminal_signals::setRestore(terminal_signals::Restore{}, {});
     terminals_.closeAll();
+    // A signal that came after the hand-off finds the terminal given back.
+    if (handedOff) terminal_signals::releaseHeld(heldSignals_);
 }
 
 // ------------------------------------------------------------------------------------------
@@ -335,9 +369,7 @@ void PosixConsole::release() {
 
 void PosixConsole::waitForInput() {
     sendFrames();
-    // While keys are held only a hang-up of the input is looked at.
-    const short inputEvents = keysHeld() ? 0 : POLLIN;
-    pollfd fds[2] = {{STDIN_FILENO, inputEvents, 0}, {wakeReadFd_, POLLIN, 0}};
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeReadFd_, POLLIN, 0}};
     const nfds_t count = wakeReadFd_ >= 0 ? 2 : 1;
     const long long start = monotonicMs();
     const int ready = poll(fds, count, input_->waitLimitMs());
@@ -352,31 +384,81 @@ void PosixConsole::waitForInput() {
     } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
         input_->read();
     }
+    followNoticeKeys();
+}
+
+void PosixConsole::readWaitingKeys() {
+    pollfd keys{STDIN_FILENO, POLLIN, 0};
+    if (poll(&keys, 1, 0) <= 0) return;
+    if (keys.revents & POLLNVAL) {
+        input_->end();
+    } else if (keys.revents & (POLLIN | POLLHUP | POLLERR)) {
+        input_->read();
+    }
+    followNoticeKeys();
+}
+
+void PosixConsole::takeWake() {
+    takeSignals(true);
+    if (!noticeTakesKeys()) return;
+    readWaitingKeys();
+    takeNoticeKeys();
 }
 
 bool PosixConsole::lendsPseudoTerminal() const {
     return terminals_.drawsOnStandardOutput() && inputIsTerminal() && terminals_.count() > 0 &&
-           !suspended_ && !released_;
+           (owning() || stage_ == Stage::HandedOff);
 }
 
-int PosixConsole::keyInput() const { return keysHeld() ? -1 : STDIN_FILENO; }
+int PosixConsole::keyInput() const { return noticeTakesKeys() ? -1 : STDIN_FILENO; }
 
-// Typed keys wait while the window is too small: the user cannot see what they answer.
-bool PosixConsole::keysHeld() const {
-    return windowTooSmall_ && inputIsTerminal() && wakeReadFd_ >= 0 && !suspended_ && !released_;
+bool PosixConsole::noticeShows() const {
+    return window_ != Window::Fits && hasDisplay() && (owning() || stage_ == Stage::HandedOff);
+}
+
+// Only keys typed on a terminal, with a wake for the resize that ends the notice.
+bool PosixConsole::noticeTakesKeys() const {
+    return noticeShows() && inputIsTerminal() && wakeReadFd_ >= 0 && !input_->ended();
+}
+
+void PosixConsole::followNoticeKeys() {
+    const bool wanted = noticeTakesKeys();
+    if (watchFd_ < 0 || wanted == watchingKeys_) return;
+    epoll_event keys{};
+    keys.events = EPOLLIN;
+    keys.data.fd = STDIN_FILENO;
+    if (epoll_ctl(watchFd_, wanted ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, STDIN_FILENO, &keys) == 0)
+        watchingKeys_ = wanted;
+}
+
+std::optional<Key> PosixConsole::takeNoticeKeys() {
+    const termios& settings = terminals_.settingsAtStart();
+    while (std::optional<Key> key = input_->take()) {
+        if (key->kind == KeyKind::Break) {
+            if (readingLine_) return key;
+            raise(SIGINT);  // dropped where the process was started with SIGINT ignored
+            continue;
+        }
+        if (key->kind != KeyKind::Byte || key->byte == _POSIX_VDISABLE) continue;
+        for (const SignalKey& s : noticeSignalKeys)
+            if (settings.c_cc[s.controlCharacter] == key->byte) raise(s.signalNumber);
+    }
+    return std::nullopt;
 }
 
 Key PosixConsole::nextKey() {
     for (;;) {
-        if (!keysHeld()) {
-            if (std::optional<Key> key = input_->take()) return *key;
+        if (noticeTakesKeys()) {
+            if (std::optional<Key> key = takeNoticeKeys()) return *key;
+        } else if (std::optional<Key> key = input_->take()) {
+            return *key;
         }
         if (input_->ended()) return Key{KeyKind::EndOfInput, 0};
         waitForInput();
     }
 }
 
-bool PosixConsole::keyPending() { return !keysHeld() && input_->hasKey(); }
+bool PosixConsole::keyPending() { return !noticeTakesKeys() && input_->hasKey(); }
 
 void PosixConsole::discardPending() { input_->discard(); }
 

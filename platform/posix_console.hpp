@@ -8,6 +8,8 @@
 // frames kept until the program waits, the wait for a key or a signal, and the ways out.
 #pragma once
 
+#include <signal.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +43,7 @@ public:
     // Terminal. present() sends one frame in one write; with no terminal it does nothing, and
     // in a window smaller than 80x25 it shows a notice instead until the window is larger.
     void present(const CellGrid& grid) override;
+    bool showsScreen() const override { return !noticeShows(); }
     void invalidate() override;
     void bell() override;
     // The first call answers with what the start-up query found, where nothing was written
@@ -58,16 +61,18 @@ public:
     Key nextKey() override;
     void discardPending() override;
     bool keyPending() override;
+    void readingLine(bool reading) override { readingLine_ = reading; }
 
     // ChildTerminalOwner: a child of the key wait runs on a pseudo-terminal when both the
     // keys and the screen are the terminal's. Keys go to it as typed, except while the window
-    // is too small.
+    // is too small: then wakeInput() also wakes for them, and takeWake() takes them as the
+    // notice does (see takeNoticeKeys).
     bool lendsPseudoTerminal() const override;
     const termios& settingsAtStart() const override { return terminals_.settingsAtStart(); }
     bool writesUtf8() const override { return capabilities_.utf8; }
     int keyInput() const override;
-    int wakeInput() const override { return wakeReadFd_; }
-    void takeWake() override { takeSignals(true); }
+    int wakeInput() const override { return watchFd_ >= 0 ? watchFd_ : wakeReadFd_; }
+    void takeWake() override;
 
     // Writes the frames presented since the last write (present() keeps them until the
     // program waits or gives the terminal back, so that the restore at the end goes out in
@@ -79,7 +84,7 @@ public:
     bool inputIsTerminal() const { return terminals_.inputIsTerminal(); }
     // There is a terminal to draw on, but its entry cannot place the cursor (TERM=dumb) or
     // could not be read: nothing has been sent to it and it was left as it was.
-    bool cannotDraw() const { return cannotDraw_; }
+    bool cannotDraw() const { return stage_ == Stage::LeftAsFound; }
     const TerminalCapabilities& capabilities() const { return capabilities_; }
 
 private:
@@ -95,7 +100,8 @@ private:
     TerminalAnswers ask(std::string_view request, std::size_t reportsWanted);
 
     void enterRawMode();
-    void leaveRawMode();
+    // modesGivenBack: a hand-off sent the give-back of the screen's modes already.
+    void leaveRawMode(bool modesGivenBack);
     void giveBackModes();
     void restoreHandlers();
     // Takes what the signal handlers wrote to the wake pipe; repaints when asked to.
@@ -109,37 +115,61 @@ private:
     // Writes to the terminal with the mode strings that wait for the next write in front.
     void writeToDisplay(std::string_view bytes);
     void waitForInput();
-    bool keysHeld() const;
+    // While the notice shows instead of the screen, typed keys answer nothing the user can see:
+    // the console takes them itself.
+    bool noticeShows() const;
+    bool noticeTakesKeys() const;
+    // The keys typed while the notice shows: Ctrl+C is the Break where a line is read, and
+    // elsewhere the end, as SIGINT gives it (the page waits and the child's wait, whose keys
+    // the notice keeps from it); the terminal's quit and suspend keys raise their signals;
+    // every other key is dropped.
+    std::optional<Key> takeNoticeKeys();
+    // Reads what standard input holds now, without waiting.
+    void readWaitingKeys();
+    // Standard input is in the wake's watch while the console takes the keys itself.
+    void followNoticeKeys();
 
     TerminalCapabilities capabilities_;  // from terminfo, the environment and the query
     ConsoleTerminals terminals_;
     std::unique_ptr<KeyInput> input_;
-    bool cannotDraw_ = false;
     // Sent with the next write: the reset of the input modes at start, smkx once raw mode is
     // taken.
     std::string pendingModes_;
     std::string restoreBytes_;  // what the signal handlers send
     int wakeReadFd_ = -1;       // the self-pipe the signal handlers write to
     int wakeWriteFd_ = -1;
+    int watchFd_ = -1;  // an epoll set of the wake pipe, and standard input while the notice shows
+    bool watchingKeys_ = false;
+    bool readingLine_ = false;
+    sigset_t heldSignals_{};  // blocked by handOff() for the crossing
     bool handlersInstalled_ = false;
-    bool suspended_ = false;
-    bool released_ = false;
-    bool handedOff_ = false;
-    bool windowTooSmall_ = false;
-    bool noticeShown_ = false;
+
+    // The console's life, one stage at a time.
+    enum class Stage {
+        Owning,       // the terminal is the program's (raw mode where there is one)
+        Suspended,    // given back, for a child that uses it directly, until resume()
+        HandedOff,    // left raw for the program started next
+        Released,     // given back for good
+        LeftAsFound,  // its entry cannot draw: nothing was sent, nothing is given back
+    };
+    Stage stage_ = Stage::Owning;
+    bool gone() const { return stage_ == Stage::Released || stage_ == Stage::LeftAsFound; }
+    bool owning() const { return stage_ == Stage::Owning; }
+
+    // The window, and the notice that shows instead of the screen while it is too small.
+    enum class Window { Fits, NoticeDue, NoticeShown };
+    Window window_ = Window::Fits;
     int windowColumns_ = 0;
     int windowRows_ = 0;
-    // Where the start-up query found the cursor, kept for the first cursorPosition() until
-    // anything else is written.
-    bool cursorAtStartKept_ = false;
-    std::optional<Position> cursorAtStart_;
+    // What the start-up query found of the cursor (itself none where it did not answer), kept
+    // for the first cursorPosition() until anything else is written.
+    std::optional<std::optional<Position>> cursorAtStart_;
 
     // Made for the capabilities read, and again for those the start-up query confirmed where
     // they differ; without a display it never draws.
     FrameEncoder encoder_{capabilities_};
     std::string unsent_;  // frames presented and not yet written
-    CellGrid lastGrid_{};
-    bool hasGrid_ = false;
+    std::optional<CellGrid> lastGrid_;
 };
 
 }  // namespace kestrova

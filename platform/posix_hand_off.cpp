@@ -1,24 +1,55 @@
 // The hand-off state as text: fields separated by ';', the first the form's version, each other
 // a letter, '=' and its value; numbers and bytes in lower-case hex. Settings are the bytes of a
-// termios, which only a program of the same build reads back.
+// termios, which only a program of the same build reads back. The stamp that marks this
+// build's program files.
 #include "platform/posix_hand_off.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "kestrova_version.hpp"
+
 namespace kestrova {
 
 namespace {
 
-constexpr std::string_view formVersion = "1";
-constexpr char terminalField = 't', keysField = 'k', pendingField = 'p', inputField = 'i',
-               inputBytesField = 'b';
+// The form's own number: a new one with every change of what the text holds or means (the
+// fields, their order and values; the keys cross as the terminal's bytes, so a new kind of key
+// changes nothing here).
+constexpr std::string_view formNumber = "2";
+constexpr std::string_view stampHead = "\nkestrova hand-off ";
+constexpr std::string_view stampTail = ";\n";
+constexpr std::size_t versionLength = versionNumber.size() + 1 + formNumber.size();
+
+// The stamp in every program file of this build: head, version, tail, one run of bytes.
+constexpr std::array<char, stampHead.size() + versionLength + stampTail.size()> makeStamp() {
+    std::array<char, stampHead.size() + versionLength + stampTail.size()> stamp{};
+    std::size_t at = 0;
+    for (const std::string_view part :
+         {stampHead, versionNumber, std::string_view("/"), formNumber, stampTail})
+        for (const char c : part) stamp[at++] = c;
+    return stamp;
+}
+[[gnu::used]] constexpr std::array buildStamp = makeStamp();
+
+constexpr std::string_view stampText() { return {buildStamp.data(), buildStamp.size()}; }
+constexpr std::string_view formVersion = stampText().substr(stampHead.size(), versionLength);
+
+// A program file is read this far for its stamp, no further.
+constexpr off_t longestProgramFile = off_t{1} << 30;
+
+constexpr char terminalField = 't', keysField = 'k', inputField = 'i', inputBytesField = 'b',
+               heldField = 's';
 
 constexpr char hexDigits[] = "0123456789abcdef";
 
@@ -97,21 +128,19 @@ std::optional<std::vector<std::string_view>> parts(std::string_view text, std::s
 // read is false for a value that is not one this build wrote.
 struct HandOffReader {
     HandOffState state;
-    bool sawKeys = false, sawPending = false, sawInputBytes = false;
+    bool sawKeys = false, sawInputBytes = false, sawHeld = false;
 
     bool read(char name, std::string_view value) {
         switch (name) {
         case terminalField: return readTerminal(value);
         case keysField: return readKeys(value);
-        case pendingField: return readPending(value);
         case inputField: return readInput(value);
         case inputBytesField: return readInputBytes(value);
+        case heldField: return readHeld(value);
         default: return false;
         }
     }
-    bool complete() const {
-        return sawKeys && sawPending && sawInputBytes == state.input.has_value();
-    }
+    bool complete() const { return sawKeys && sawHeld && sawInputBytes == state.input.has_value(); }
 
 private:
     bool readTerminal(std::string_view value) {
@@ -125,22 +154,10 @@ private:
         return true;
     }
     bool readKeys(std::string_view value) {
-        const auto bytes = bytesFromHex(value);
-        if (sawKeys || !bytes || bytes->size() % 2 != 0) return false;
-        for (std::size_t i = 0; i < bytes->size(); i += 2) {
-            const auto kind = static_cast<std::uint8_t>((*bytes)[i]);
-            if (kind >= keyKindCount) return false;
-            state.keys.keys.push_back(
-                Key{static_cast<KeyKind>(kind), static_cast<std::uint8_t>((*bytes)[i + 1])});
-        }
-        sawKeys = true;
-        return true;
-    }
-    bool readPending(std::string_view value) {
         auto bytes = bytesFromHex(value);
-        if (sawPending || !bytes) return false;
-        state.keys.pending = std::move(*bytes);
-        sawPending = true;
+        if (sawKeys || !bytes) return false;
+        state.keyBytes = std::move(*bytes);
+        sawKeys = true;
         return true;
     }
     bool readInput(std::string_view value) {
@@ -150,6 +167,19 @@ private:
         if (!device || !inode) return false;
         state.input = std::pair{static_cast<dev_t>(*device), static_cast<ino_t>(*inode)};
         return true;
+    }
+    bool readHeld(std::string_view value) {
+        if (sawHeld) return false;
+        sawHeld = true;
+        if (value.empty()) return true;
+        for (;;) {
+            const std::size_t comma = value.find(',');
+            const auto number = numberFromHex(value.substr(0, comma));
+            if (!number || *number == 0 || *number >= NSIG) return false;
+            state.heldSignals.push_back(static_cast<int>(*number));
+            if (comma == std::string_view::npos) return true;
+            value.remove_prefix(comma + 1);
+        }
     }
     bool readInputBytes(std::string_view value) {
         auto bytes = bytesFromHex(value);
@@ -161,6 +191,28 @@ private:
 };
 
 }  // namespace
+
+std::string_view handOffVersion() { return formVersion; }
+
+bool isProgramOfThisBuild(const std::string& hostPath) {
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const std::string_view stamp = stampText();
+    std::string window;  // the end of the last block, where a stamp may start
+    char block[64 * 1024];
+    bool found = false;
+    for (off_t read = 0; !found && read < longestProgramFile;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        read += n;
+        window.append(block, static_cast<std::size_t>(n));
+        found = window.find(stamp) != std::string::npos;
+        window.erase(0, window.size() - std::min(window.size(), stamp.size() - 1));
+    }
+    close(fd);
+    return found;
+}
 
 std::string encodeHandOff(const HandOffState& state) {
     std::string out(formVersion);
@@ -175,15 +227,13 @@ std::string encodeHandOff(const HandOffState& state) {
     }
     (out += ';') += keysField;
     out += '=';
-    const std::size_t keys = std::min(state.keys.keys.size(), mostHandedKeys);
-    for (std::size_t i = 0; i < keys; ++i) {
-        const Key& key = state.keys.keys[i];
-        const char pair[] = {static_cast<char>(key.kind), static_cast<char>(key.byte)};
-        appendHex(out, std::string_view(pair, 2));
-    }
-    (out += ';') += pendingField;
+    appendHex(out, std::string_view(state.keyBytes).substr(0, mostHandedKeyBytes));
+    (out += ';') += heldField;
     out += '=';
-    appendHex(out, state.keys.pending);
+    for (std::size_t i = 0; i < state.heldSignals.size(); ++i) {
+        if (i > 0) out += ',';
+        appendNumber(out, static_cast<unsigned long long>(state.heldSignals[i]));
+    }
     if (state.input) {
         (out += ';') += inputField;
         out += '=';

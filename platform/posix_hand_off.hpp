@@ -13,9 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
-
-#include "terminal/key_decoder.hpp"
 
 namespace kestrova {
 
@@ -26,17 +25,29 @@ struct HandOffState {
         termios inForce{};  // the settings it left in force (its raw mode)
     };
     std::vector<HandedTerminal> terminals;
-    // From a terminal: the keys read and not yet taken, and an unfinished sequence.
-    KeyDecoder::Unread keys;
+    // From a terminal: the bytes read and not yet taken as keys, an unfinished sequence
+    // included, as the terminal sent them; the next program decodes them itself.
+    std::string keyBytes;
     // From a file or pipe: which one (st_dev and st_ino of standard input), and the bytes read
     // from it and not yet taken.
     std::optional<std::pair<dev_t, ino_t>> input;
     std::string inputBytes;
+    // The ending signals the program before blocked for the crossing (those not blocked
+    // already), which the started program unblocks once its handlers are in place.
+    std::vector<int> heldSignals;
 };
 
 inline constexpr const char* handOffVariable = "KESTROVA_HAND_OFF";
-// At most this many keys cross: the variable must stay within what exec accepts of one.
-inline constexpr std::size_t mostHandedKeys = 16 * 1024;
+// At most this many bytes of keys cross: the variable must stay within what exec accepts of one.
+inline constexpr std::size_t mostHandedKeyBytes = 16 * 1024;
+
+// The form's version, the first field of the text: the project's version and the form's own
+// number, so that a program of another version refuses a state it may read otherwise.
+std::string_view handOffVersion();
+// Whether the program file holds the stamp of this build's programs, which take a hand-off
+// over: only such a program is handed the raw terminal and the state. False when it cannot be
+// read.
+bool isProgramOfThisBuild(const std::string& hostPath);
 
 std::string encodeHandOff(const HandOffState& state);
 // nullopt for anything that is not a state this build wrote.

@@ -23,7 +23,7 @@ public:
 
     // The next key read and not yet taken.
     virtual std::optional<Key> take() = 0;
-    virtual bool hasKey() const = 0;
+    virtual bool hasKey() = 0;
     // Reads what standard input holds now; at its end the input has ended.
     virtual void read() = 0;
     // Standard input is closed or failed: what is unfinished is decided, and the input ends.

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <new>
 
+#include "platform/posix_hand_off.hpp"
 #include "platform/posix_signals.hpp"
 #include "platform/posix_write.hpp"
 
@@ -234,6 +235,10 @@ ChildOutcome PosixProcessHost::runOnOwnStreams(const std::string& program, char*
         if (outcome == ChildOutcome::Ran) takeCursorBack(*terminal_, screen);
     }
     return outcome;
+}
+
+bool PosixProcessHost::takesHandOff(const std::string& hostPath) {
+    return isProgramOfThisBuild(hostPath);
 }
 
 Refusal PosixProcessHost::replaceWith(const std::string& hostPath) {

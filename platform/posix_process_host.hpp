@@ -36,6 +36,7 @@ public:
                           ChildScreen& screen) override;
     // The terminal children are run on; none: they share the process's own streams.
     void lendTerminal(ChildTerminalOwner* owner) { terminal_ = owner; }
+    bool takesHandOff(const std::string& hostPath) override;
     Refusal replaceWith(const std::string& hostPath) override;
     void pauseMs(int milliseconds) override;
     [[noreturn]] void exit(int status) override;

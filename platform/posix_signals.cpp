@@ -300,6 +300,50 @@ void uninstall() {
     gWakeFd = -1;
 }
 
+namespace {
+
+// Raised by the process's own fault, which a block would not hold off.
+constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
+bool isFault(int number) {
+    for (const int f : faultSignals)
+        if (f == number) return true;
+    return false;
+}
+
+}  // namespace
+
+sigset_t holdEnding() {
+    sigset_t wanted, before, held;
+    sigemptyset(&wanted);
+    sigemptyset(&held);
+    for (const SignalRow& row : signalTable)
+        if (row.handling != Handling::Wake && !isFault(row.number)) sigaddset(&wanted, row.number);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) sigaddset(&wanted, number);
+    if (sigprocmask(SIG_BLOCK, &wanted, &before) != 0) return held;
+    for (int number = 1; number < NSIG; ++number)
+        if (sigismember(&wanted, number) == 1 && sigismember(&before, number) == 0)
+            sigaddset(&held, number);
+    return held;
+}
+
+void releaseHeld(const sigset_t& held) { sigprocmask(SIG_UNBLOCK, &held, nullptr); }
+
+std::vector<int> signalNumbers(const sigset_t& set) {
+    std::vector<int> numbers;
+    for (int number = 1; number < NSIG; ++number)
+        if (sigismember(&set, number) == 1) numbers.push_back(number);
+    return numbers;
+}
+
+sigset_t signalSet(const std::vector<int>& numbers) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int number : numbers)
+        if (number > 0 && number < NSIG && !isFault(number)) sigaddset(&set, number);
+    return set;
+}
+
 void setRaw(bool raw) { gRaw = raw ? 1 : 0; }
 bool isRaw() { return gRaw != 0; }
 

@@ -9,7 +9,10 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <signal.h>
+
 #include <string_view>
+#include <vector>
 
 namespace kestrova::terminal_signals {
 
@@ -36,6 +39,17 @@ void setRestore(const Restore& restore, std::string_view restoreBytes);
 void install(int wakeFd);
 // Puts back the handlers that were there before install().
 void uninstall();
+
+// The ending and stopping signals that come from outside the process (not those its own faults
+// raise), blocked across a hand-off: the mask crosses the exec, and the started program
+// unblocks them once its handlers are in place, so a signal sent in between is handled there
+// and the terminal given back. holdEnding() blocks them and returns those it blocked (not
+// blocked before); releaseHeld() unblocks those, and a signal pending meanwhile is delivered.
+sigset_t holdEnding();
+void releaseHeld(const sigset_t& held);
+// The signal numbers of a set, for the state that crosses the exec, and back.
+std::vector<int> signalNumbers(const sigset_t& set);
+sigset_t signalSet(const std::vector<int>& numbers);
 
 // Whether the terminal is in the program's mode now (what the handlers must undo).
 void setRaw(bool raw);

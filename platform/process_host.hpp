@@ -52,6 +52,11 @@ public:
                                   const std::vector<std::string>& arguments,
                                   ChildScreen& screen) = 0;
 
+    // Whether the program file at the host path is one of this build's, which takes over the
+    // terminal a hand-off leaves in the program's raw mode and what was typed for it. Any other
+    // program is started as any program is, with the terminal given back first.
+    virtual bool takesHandOff(const std::string& hostPath) = 0;
+
     // Replaces the process by the program at the host path, with the running program's own
     // arguments (argv[1] onwards) and environment; argv[0] is the host path. Returns only on
     // failure, with the refusal: BadFormat, ArgumentsTooLong, NoMemory, NoRoomForCall (not

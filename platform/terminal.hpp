@@ -21,6 +21,9 @@ public:
     // Where the terminal's own cursor stands now (after a child program wrote to it), 1-based;
     // nullopt when there is no terminal or it does not answer.
     virtual std::optional<Position> cursorPosition() = 0;
+    // False while the terminal shows something else than the screen (a window too small for
+    // it shows a notice instead), so that nothing on the screen can be read.
+    virtual bool showsScreen() const { return true; }
     // Gives the terminal back as the user had it, for a child program; resume() takes it
     // again (raw mode, and a full repaint at the next frame).
     virtual void suspend() = 0;

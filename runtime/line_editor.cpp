@@ -190,6 +190,7 @@ std::string LineEditor::readLine() {
     TextScreen& screen = runtime_.screen;
     EchoedLine line(screen);
     line.setInsertMode(false);
+    const LineRead reading(runtime_.keyboard());
     for (;;) {
         const Key key = runtime_.readKey();
         const EditAction action = actionOf(key);

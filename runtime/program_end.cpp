@@ -151,7 +151,9 @@ void endOnBreak(Runtime& runtime) {
     runtime.keyboard().discardPending();
     write(runtime, breakText);
     runtime.channels.closeAll();
-    errorPause(runtime);
+    // A break typed while the terminal shows no screen (the window too small) asks to leave at
+    // once: a pause there would wait for a key after a request nobody can see.
+    if (runtime.terminal().showsScreen()) errorPause(runtime);
     giveBackAndExit(runtime, breakStatus);
 }
 
@@ -164,12 +166,15 @@ void runProgram(Runtime& runtime, std::string_view fileName, CallSite where) {
         raiseError(errorNumberOf(*refusal, FileAction::FindingProgram), where);
 
     // From here the running program is given up: the screen keeps what it shows, and the
-    // terminal, with the keys typed ahead, goes to the program started.
+    // terminal, with the keys typed ahead, goes to the program started where that is one of
+    // this build's; any other program gets the terminal as the user had it.
     runtime.channels.closeAll();
     runtime.present();
-    runtime.terminal().handOff();
     ProcessHost& host = runtime.host();
-    const Refusal refusal = host.replaceWith(std::get<std::string>(found));
+    const std::string& program = std::get<std::string>(found);
+    if (host.takesHandOff(program)) runtime.terminal().handOff();
+    else runtime.terminal().release();
+    const Refusal refusal = host.replaceWith(program);
     // No program is left: the terminal goes back to the user, without the keys typed for it.
     runtime.terminal().release();
     discardTypedKeys(runtime);

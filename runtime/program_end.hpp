@@ -19,7 +19,7 @@ class Runtime;
 // The normal end: status 0, no text.
 [[noreturn]] void endProgram(Runtime& runtime);
 // Ctrl+C at the prompt: "*Break*" at the cursor (to standard output when that is not the
-// terminal), the error pause, status 0.
+// terminal), the error pause (not while the terminal shows no screen), status 0.
 [[noreturn]] void endOnBreak(Runtime& runtime);
 // Replaces the running program by the named program file, resolved as a data file name is,
 // ".EXE" added when its last part has no extension ("VELB.EXE" finds `velb` in the current

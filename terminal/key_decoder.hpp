@@ -73,6 +73,10 @@ public:
     void resumeWith(const Unread& unread);
 
     std::size_t pendingBytes() const { return pending_.size(); }
+    // The bytes of the unfinished sequence, as unread() has them.
+    std::string_view unfinished() const {
+        return replies_.inString() ? std::string_view() : std::string_view(pending_);
+    }
     std::size_t pendingKeys() const { return keys_.size(); }
 
 private:

@@ -1,4 +1,5 @@
-// The size notice: wordings from the longest to the shortest; the first that fits is shown.
+// The size notice: wordings from the longest to the shortest; the first that fits is shown, and
+// below it, where rows are left, the first wording of the way out that fits them.
 #include "terminal/size_notice.hpp"
 
 #include <string_view>
@@ -6,6 +7,10 @@
 namespace kestrova {
 
 namespace {
+
+// How to leave while the notice shows, from the longest to the shortest.
+constexpr std::string_view leaveWordings[] = {"Press Ctrl+C to leave.", "Ctrl+C leaves.",
+                                              "^C quits"};
 
 // Breaks the text at its blanks into rows of at most `columns`; nothing when a word is longer
 // than a row or the rows are more than `rows`.
@@ -50,6 +55,19 @@ std::vector<std::string> sizeNoticeLines(int columns, int rows) {
         if (!lines.empty()) return lines;
     }
     return {};
+}
+
+std::vector<std::string> noticeLines(int columns, int rows) {
+    std::vector<std::string> lines = sizeNoticeLines(columns, rows);
+    if (lines.empty()) return lines;
+    const int rowsLeft = rows - static_cast<int>(lines.size());
+    for (const std::string_view wording : leaveWordings) {
+        const std::vector<std::string> leave = wrap(wording, columns, rowsLeft);
+        if (leave.empty()) continue;
+        lines.insert(lines.end(), leave.begin(), leave.end());
+        break;
+    }
+    return lines;
 }
 
 }  // namespace kestrova

@@ -760,28 +760,121 @@ class TypeaheadTest(FaultTest):
                 self.assertFalse(screen.contains("LEAK''ED"), screen.dump())
 
 
+def notice_of(screen):
+    """The notice's rows, from the top row on and joined by blanks."""
+    lines = [r for r in range(1, screen.height + 1) if screen.text(r).strip()]
+    assert lines == list(range(1, len(lines) + 1)), screen.dump()
+    return " ".join(screen.text(r).strip() for r in lines)
+
+
+def size_notice(width, height, leave="Press Ctrl+C to leave."):
+    return "Please make the window at least 80 by 25 (it is %d by %d). %s" % (width, height, leave)
+
+
 class SmallWindowTest(FaultTest):
 
-    def test_keys_typed_in_a_small_window_wait_for_the_screen(self):
-        for width, height in ((79, 25), (40, 10), (20, 5)):
+    def test_keys_typed_in_a_small_window_are_dropped(self):
+        for width, height, leave in ((79, 25, "Press Ctrl+C to leave."),
+                                     (40, 10, "Press Ctrl+C to leave."),
+                                     (20, 5, "Ctrl+C leaves.")):
             with self.subTest(size="%dx%d" % (width, height)):
                 session, menu = self.start_vela(self.work())
                 session.resize(width, height)
                 screen = session.wait_still(since=menu)
-                lines = [r for r in range(1, height + 1) if screen.text(r).strip()]
-                self.assertEqual(lines, list(range(1, len(lines) + 1)), screen.dump())
-                notice = " ".join(screen.text(r).strip() for r in lines)
-                self.assertEqual(notice, "Please make the window at least 80 by 25 (it is %d "
-                                 "by %d)." % (width, height), screen.dump())
+                self.assertEqual(notice_of(screen), size_notice(width, height, leave),
+                                 screen.dump())
                 # The answers to the main menu and the exit menu, typed blind, are not read.
                 answer(session, "14")
                 answer(session, "1")
                 time.sleep(1.0)
                 self.assertFalse(session.ended(), "keys were read in the small window")
                 self.assertTrue(session.screen().same_picture(screen))
-                # The window large again: the menu first, then the keys, then the end.
+                # The window large again: the menu as it was, nothing typed.
                 session.resize(80, 25)
+                kt.assert_picture(session.wait_still(since=screen), picture_of(menu))
+                time.sleep(0.5)
+                self.assertFalse(session.ended(), "keys typed in the small window were kept")
+                answer(session, "14")
+                session.wait_for_text("EXIT MENU")
+                answer(session, "1")
                 self.assert_ended(session, 0)
+                session.close()
+
+    def test_the_keys_that_end_or_stop_the_guide_work_in_an_80x24_window(self):
+        # Started in a window of the size most terminals open at: the notice from the start.
+        cases = (("C-c", 0), ("C-\\", 128 + signal.SIGQUIT))
+        for key, status in cases:
+            with self.subTest(key=key):
+                work = self.work()
+                session = self.start([os.path.join(work, "vela")], cwd=work, end_marker="#",
+                                     width=80, height=24)
+                session.wait_for(lambda s: s.contains("Please make"), "the notice")
+                self.assertEqual(notice_of(session.wait_still()), size_notice(80, 24))
+                session.type("q")
+                session.keys("Escape", "C-d")
+                time.sleep(0.5)
+                self.assertFalse(session.ended(), "a key other than Ctrl+C ended the guide")
+                session.keys(key)
+                self.assert_ended(session, status)
+                session.close()
+
+    def test_the_suspend_key_stops_the_guide_in_an_80x24_window(self):
+        # In an interactive shell's job, as Ctrl+Z elsewhere in the terminal would: the shell
+        # gets the terminal back, and `fg` brings the notice back, which Ctrl+C then leaves.
+        work = self.work()
+        session = self.start(["bash", "--norc", "--noprofile", "-i"], cwd=work,
+                             env={"PS1": "$ "}, end_marker="#", width=80, height=24)
+        session.wait_for_text("$")
+        answer(session, "stty -g > before; ./vela")
+        session.wait_for(lambda s: s.contains("Press Ctrl+C to leave."), "the notice")
+        session.keys("C-z")
+        session.wait_for_text("Stopped")
+        answer(session, "stty -g > stopped")
+        wait_until(lambda: os.path.exists(os.path.join(work, "stopped")), "the shell's prompt")
+        answer(session, "fg; echo $? > status")
+        session.wait_for(lambda s: s.contains("Press Ctrl+C to leave."), "the notice again")
+        session.keys("C-c")
+        wait_until(lambda: os.path.exists(os.path.join(work, "status")), "the guide's end")
+        with open(os.path.join(work, "status")) as f:
+            self.assertEqual(f.read().strip(), "0")  # the Break's end
+        answer(session, "stty -g > after")
+        wait_until(lambda: os.path.exists(os.path.join(work, "after")), "the shell's prompt")
+        with open(os.path.join(work, "before")) as b, open(os.path.join(work, "after")) as a:
+            self.assertEqual(a.read(), b.read())
+        answer(session, "exit")
+        self.assertEqual(session.wait_exit(), 0)
+
+    def test_a_page_the_user_cannot_see_is_not_turned(self):
+        # At the programs' own key wait, and at an interpreter's, which gets no key while the
+        # notice shows; at both Ctrl+C ends the guide as its signal would, the child with it.
+        pid_file = "child.pid"
+        for interpreter in (None, "echo $$ > %s\nread line\n" % pid_file):
+            with self.subTest(interpreter=bool(interpreter)):
+                work = self.work()
+                env = {}
+                if interpreter:
+                    env["COMSPEC"] = write_script(os.path.join(work, "wait.sh"), interpreter)
+                session, _ = self.start_vela(work, env=env)
+                answer(session, "5")
+                page = session.wait_for_text(HOTELS)
+                page = session.wait_still()
+                session.resize(80, 24)
+                screen = session.wait_for(lambda s: s.contains("Please make"), "the notice")
+                session.type("x")
+                session.keys("Enter", "Space")
+                time.sleep(0.5)
+                session.resize(80, 25)
+                kt.assert_picture(session.wait_still(since=screen), picture_of(page))
+                session.resize(80, 24)
+                session.wait_for(lambda s: s.contains("Please make"), "the notice")
+                session.keys("C-c")
+                self.assert_ended(session, 128 + signal.SIGINT)
+                if not interpreter:
+                    session.close()
+                    continue
+                with open(os.path.join(work, pid_file)) as f:
+                    child = int(f.read())
+                self.assertFalse(kt.process_alive(child), "the child outlived the guide")
                 session.close()
 
 

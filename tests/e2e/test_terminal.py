@@ -152,11 +152,12 @@ class TerminalTest(kt.SessionTest):
             session.resize(width, height)
             screen = session.wait_still(since=screen)
             lines = [r for r in range(1, screen.height + 1) if screen.text(r).strip()]
-            # The notice alone, from the top row on, wrapped at blanks where it is too long.
+            # The notice alone, from the top row on, wrapped at blanks where it is too long, and
+            # below it how to leave.
             self.assertEqual(lines, list(range(1, len(lines) + 1)), screen.dump())
             notice = " ".join(screen.text(r).strip() for r in lines)
-            self.assertEqual(notice, "Please make the window at least 80 by 25 (it is %d by %d)."
-                             % (width, height), screen.dump())
+            self.assertEqual(notice, "Please make the window at least 80 by 25 (it is %d by %d). "
+                             "Press Ctrl+C to leave." % (width, height), screen.dump())
         small = screen
 
         # Larger than 80x25: the card at the top-left corner, the rest blank.

@@ -1,12 +1,17 @@
 // The hand-off state as the text that crosses the exec: read back as it was written, bounded to
 // what exec takes of one variable, and anything else refused whole.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <termios.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "kestrova_version.hpp"
 #include "platform/posix_hand_off.hpp"
 
 namespace kestrova {
@@ -25,10 +30,9 @@ TEST(PosixHandOff, ReadsBackWhatWasWritten) {
     HandOffState state;
     state.terminals.push_back({0x8801, settingsWith(ICANON | ECHO | ISIG, 1), settingsWith(0, 1)});
     state.terminals.push_back({0x400, settingsWith(ECHO, 0), settingsWith(0, 0)});
-    state.keys.keys = {Key{KeyKind::Byte, 0},       Key{KeyKind::Byte, 255},
-                       Key{KeyKind::Break, 0},      Key{KeyKind::Function, 12},
-                       Key{KeyKind::EndOfInput, 0}, Key{KeyKind::Alt, 'P'}};
-    state.keys.pending = "\x1b[";
+    // What a terminal sent, an unfinished sequence at its end.
+    state.keyBytes = std::string("a\0\xff\x03\x1b[24~\x1b[", 11);
+    state.heldSignals = {SIGTERM, SIGHUP, SIGTSTP};
     for (const bool fromPipe : {false, true}) {
         SCOPED_TRACE(fromPipe);
         if (fromPipe) {
@@ -43,48 +47,81 @@ TEST(PosixHandOff, ReadsBackWhatWasWritten) {
             EXPECT_TRUE(sameSettings(read->terminals[i].atStart, state.terminals[i].atStart));
             EXPECT_TRUE(sameSettings(read->terminals[i].inForce, state.terminals[i].inForce));
         }
-        EXPECT_EQ(read->keys, state.keys);
+        EXPECT_EQ(read->keyBytes, state.keyBytes);
         EXPECT_EQ(read->input, state.input);
         EXPECT_EQ(read->inputBytes, state.inputBytes);
+        EXPECT_EQ(read->heldSignals, state.heldSignals);
     }
     EXPECT_FALSE(sameSettings(state.terminals[0].atStart, state.terminals[0].inForce));
 }
 
 // A paste of any length leaves a variable that exec still accepts (one of at most 128 KiB,
-// the name included): the keys past the most that cross are left behind.
+// the name included): the bytes past the most that cross are left behind.
 TEST(PosixHandOff, AsManyKeysCrossAsExecTakes) {
     HandOffState state;
-    state.keys.keys.assign(200000, Key{KeyKind::Byte, 'x'});
-    state.keys.keys.front() = Key{KeyKind::Byte, 'a'};
+    state.keyBytes.assign(200000, 'x');
+    state.keyBytes.front() = 'a';
     const std::string text = encodeHandOff(state);
     EXPECT_LT(std::strlen(handOffVariable) + 1 + text.size() + 1, std::size_t{128 * 1024});
     const std::optional<HandOffState> read = decodeHandOff(text);
     ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->keys.keys.size(), mostHandedKeys);
-    EXPECT_EQ(read->keys.keys.front(), (Key{KeyKind::Byte, 'a'}));
+    EXPECT_EQ(read->keyBytes.size(), mostHandedKeyBytes);
+    EXPECT_EQ(read->keyBytes.front(), 'a');
 }
 
 TEST(PosixHandOff, AnythingElseIsRefused) {
     const std::string settings(2 * sizeof(termios), '0');
+    const std::string v(handOffVersion());
     for (const std::string& text : std::vector<std::string>{
              "",
-             "2;k=;p=",                                       // another form
-             "1",                                             // no keys
-             "1;k=;p=;k=",                                    // twice
-             "1;k=6;p=",                                      // half a byte
-             "1;k=61;p=",                                     // half a key
-             "1;k=ff00;p=",                                   // no such kind of key
-             "1;k=;p=1B",                                     // upper case
-             "1;k=;p=;q=1",                                   // no such field
-             "1;k=;p=;i=1,2",                                 // input without its bytes
-             "1;k=;p=;b=61",                                  // bytes without their input
-             "1;t=1,00,00;k=;p=",                             // settings cut short
-             "1;t=1," + settings + ";k=;p=",                  // one of the two settings
-             "1;t=," + settings + "," + settings + ";k=;p=",  // no device
+             "1;k=;p=",                                          // the first form
+             "0.0/2;k=;s=",                                      // another version's
+             v + "x;k=;s=",                                      // another form's
+             v,                                                  // no keys
+             v + ";k=",                                          // no held signals
+             v + ";k=;s=;k=",                                    // twice
+             v + ";k=6;s=",                                      // half a byte
+             v + ";k=1B;s=",                                     // upper case
+             v + ";k=;p=;s=",                                    // a field of the first form
+             v + ";k=;s=0",                                      // no such signal
+             v + ";k=;s=f,",                                     // a signal missing
+             v + ";k=;s=;q=1",                                   // no such field
+             v + ";k=;s=;i=1,2",                                 // input without its bytes
+             v + ";k=;s=;b=61",                                  // bytes without their input
+             v + ";t=1,00,00;k=;s=",                             // settings cut short
+             v + ";t=1," + settings + ";k=;s=",                  // one of the two settings
+             v + ";t=," + settings + "," + settings + ";k=;s=",  // no device
          }) {
         EXPECT_FALSE(decodeHandOff(text).has_value()) << text;
     }
-    EXPECT_TRUE(decodeHandOff("1;t=1," + settings + "," + settings + ";k=;p=").has_value());
+    const auto read = decodeHandOff(v + ";t=1," + settings + "," + settings + ";k=1b5b;s=f,1");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->heldSignals, (std::vector<int>{15, 1}));
+    EXPECT_EQ(read->keyBytes, "\x1b[");
+}
+
+// The version is the project's with the form's own number; a program file of this build holds
+// the stamp of it, another build's or any other program does not.
+TEST(PosixHandOff, OnlyProgramsOfThisBuildAreHandedTheTerminal) {
+    EXPECT_EQ(handOffVersion().substr(0, versionNumber.size() + 1),
+              std::string(versionNumber) + "/");
+    EXPECT_TRUE(isProgramOfThisBuild("/proc/self/exe"));
+    EXPECT_FALSE(isProgramOfThisBuild("/bin/sh"));
+    EXPECT_FALSE(isProgramOfThisBuild("/nonexistent/velb"));
+    // This very program with its stamp's version changed, as another build would have it.
+    std::ifstream in("/proc/self/exe", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stamp = "kestrova hand-off " + std::string(handOffVersion()) + ";";
+    std::size_t changed = 0;
+    for (std::size_t at = bytes.find(stamp); at != std::string::npos; at = bytes.find(stamp, at)) {
+        bytes[at + stamp.size() - 2] ^= 1;
+        ++changed;
+    }
+    ASSERT_GT(changed, 0u);
+    const std::string other = ::testing::TempDir() + "kestrova-other-build";
+    std::ofstream(other, std::ios::binary) << bytes;
+    EXPECT_FALSE(isProgramOfThisBuild(other));
+    std::remove(other.c_str());
 }
 
 }  // namespace

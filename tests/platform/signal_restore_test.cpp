@@ -79,5 +79,36 @@ TEST(SignalRestore, TheLatestSetIsTheOneSent) {
     EXPECT_EQ(ended.written, wider);
 }
 
+// Held for a hand-off: the ending and stopping signals from outside, not the faults of the
+// program's own nor those blocked already; released, exactly those are unblocked again, and a
+// signal sent meanwhile is delivered then.
+TEST(SignalHold, BlocksTheEndingSignalsNotBlockedBefore) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sigset_t usr1;
+        sigemptyset(&usr1);
+        sigaddset(&usr1, SIGUSR1);
+        ::sigprocmask(SIG_SETMASK, &usr1, nullptr);
+        const sigset_t held = terminal_signals::holdEnding();
+        sigset_t now;
+        ::sigprocmask(SIG_SETMASK, nullptr, &now);
+        bool right = sigismember(&held, SIGUSR1) == 0 && sigismember(&now, SIGUSR1) == 1;
+        for (const int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGRTMIN})
+            right = right && sigismember(&held, s) == 1 && sigismember(&now, s) == 1;
+        for (const int s : {SIGSEGV, SIGBUS, SIGFPE, SIGWINCH, SIGCONT})
+            right = right && sigismember(&held, s) == 0;
+        const sigset_t crossed = terminal_signals::signalSet(terminal_signals::signalNumbers(held));
+        right = right && sigismember(&crossed, SIGTERM) == 1 && sigismember(&crossed, SIGUSR1) == 0;
+        if (!right) ::_exit(1);
+        ::raise(SIGTERM);  // pending until released
+        terminal_signals::releaseHeld(crossed);
+        ::_exit(2);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -227,6 +227,7 @@ public:
     OnTerminal& operator=(const OnTerminal&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     int slave() const { return slave_; }
     void type(std::string_view keys) {
         ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
@@ -343,6 +344,7 @@ TEST_F(HandOffAtATerminal, OnlyAHandOffForThisTerminalIsTakenOver) {
         {"another terminal", false, true, "", false},
         {"settings no longer in force", true, false, "", false},
         {"not a state at all", true, true, "1;k=zz;p=", false},
+        {"another version's state", true, true, "0.0/2", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.label));
@@ -359,10 +361,12 @@ TEST_F(HandOffAtATerminal, OnlyAHandOffForThisTerminalIsTakenOver) {
         HandOffState state;
         state.terminals.push_back({c.sameDevice ? info.st_rdev : info.st_rdev + 1, cooked,
                                    c.settingsInForce ? raw : cooked});
-        state.keys.keys = {Key{KeyKind::Byte, 'q'}};
+        state.keyBytes = "q";
         std::vector<std::string> environment = consoleEnvironment();
-        environment.push_back(std::string(handOffVariable) + "=" +
-                              (c.text.empty() ? encodeHandOff(state) : std::string(c.text)));
+        std::string text = encodeHandOff(state);
+        if (c.text == "0.0/2") text.replace(0, handOffVersion().size(), c.text);  // whole but older
+        else if (!c.text.empty()) text = c.text;
+        environment.push_back(std::string(handOffVariable) + "=" + text);
         terminal.start(dir_ / "guide", {(dir_ / "guide" / "velb").string()}, environment);
         ASSERT_TRUE(terminal.started());
         ASSERT_TRUE(terminal.waitFor([&] { return hasLine(log(), "velb console handoff=unset"); }));
@@ -389,6 +393,52 @@ TEST_F(HandOffAtATerminal, AFailedLoadGivesTheTerminalBack) {
     EXPECT_NE(terminal.output().find("run-time error R6006\r\r\n- bad format on exec"),
               std::string::npos);
     EXPECT_TRUE(sameSettings(terminal.settingsNow(), terminal.settingsBefore()));
+}
+
+// A signal sent right after the exec, before `velb` has its handlers (the gap a slow start
+// leaves), waits for them: the process ends by it with the terminal given back.
+TEST_F(HandOffAtATerminal, ASignalJustAfterTheExecFindsTheTerminalGivenBack) {
+    install("guide/vela");
+    install("guide/velb");
+    OnTerminal terminal;
+    terminal.start(dir_ / "guide", {(dir_ / "guide" / "vela").string()}, consoleEnvironment(500));
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.waitFor([&] { return hasLine(log(), "vela console handoff=unset"); }));
+    terminal.type("a");
+    const fs::path exe = fs::path("/proc") / std::to_string(terminal.pid()) / "exe";
+    ASSERT_TRUE(terminal.waitFor([&] {
+        std::error_code error;
+        return fs::read_symlink(exe, error).filename() == "velb";
+    }));
+    ::kill(terminal.pid(), SIGTERM);
+    EXPECT_EQ(terminal.wait(), 128 + SIGTERM);
+    EXPECT_EQ(lineOf(log(), "velb start"), "velb start handoff=set");  // it was in the gap
+    EXPECT_TRUE(sameSettings(terminal.settingsNow(), terminal.settingsBefore()));
+}
+
+// A program file that is not one of this build's is started as any program is: the terminal
+// given back first, and no hand-off variable in its environment.
+TEST_F(HandOffAtATerminal, AnotherProgramGetsTheTerminalAsTheUserHadIt) {
+    install("guide/vela");
+    const fs::path seen = dir_ / "seen";
+    std::ofstream(dir_ / "guide" / "velb")
+        << "#!/bin/sh\n"
+        << "{ env | grep -c KESTROVA_HAND_OFF; stty -a; } > " << seen.string() << "\nexit 3\n";
+    fs::permissions(dir_ / "guide" / "velb", fs::perms(0755));
+    OnTerminal terminal;
+    terminal.start(dir_ / "guide", {(dir_ / "guide" / "vela").string()}, consoleEnvironment());
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.waitFor([&] { return hasLine(log(), "vela console handoff=unset"); }));
+    terminal.type("a");
+    EXPECT_EQ(terminal.wait(), 3);
+    EXPECT_TRUE(sameSettings(terminal.settingsNow(), terminal.settingsBefore()));
+    const std::vector<std::string> lines = linesOf(seen);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "0");
+    std::string words;
+    for (std::size_t i = 1; i < lines.size(); ++i) words += " " + lines[i] + " ";
+    for (const std::string_view mode : {" icanon ", " echo ", " isig ", " icrnl ", " opost "})
+        EXPECT_NE(words.find(mode), std::string::npos) << mode << words;
 }
 
 // A screen for children that draw nothing on it.

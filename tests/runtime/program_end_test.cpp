@@ -162,6 +162,20 @@ TEST(EndOnBreak, PrintsBreakAfterTheTypedTextAndPauses) {
     EXPECT_EQ(rig.terminal.releases, 1);
 }
 
+// Typed while the terminal shows a notice instead of the screen: the break leaves at once, and
+// the key after it stays unread.
+TEST(EndOnBreak, WithNoScreenShownLeavesWithoutThePause) {
+    EndRig rig;
+    rig.terminal.screenShown = false;
+    rig.keyboard.type("k");
+    EXPECT_EQ(exitStatus([&] { endOnBreak(rig.runtime); }), 0);
+    EXPECT_EQ(rig.screen().rowText(10), padded("typed*Break*"));
+    EXPECT_EQ(rig.screen().rowText(11), padded(""));
+    EXPECT_TRUE(rig.host.pauses.empty());
+    EXPECT_EQ(rig.keyboard.script.size(), 1u);
+    EXPECT_EQ(rig.terminal.releases, 1);
+}
+
 TEST(EndOnBreak, RedirectedOutputGetsTheTextAndNoPause) {
     EndRig rig;
     rig.host.outputIsConsole = false;
@@ -253,6 +267,24 @@ TEST(RunProgram, RefusalsBeforeTheHandOffAreFatalErrorsOfTheProgram) {
         EXPECT_EQ(rig.files.openNow, 1);
         EXPECT_EQ(rig.terminal.handOffs, 0);
         EXPECT_EQ(rig.terminal.releases, 0);
+    }
+}
+
+// Only a program of this build is handed the terminal; any other gets it given back first.
+TEST(RunProgram, HandsTheTerminalOnlyToAProgramThatTakesItOver) {
+    for (const bool takesOver : {true, false}) {
+        SCOPED_TRACE(takesOver);
+        EndRig rig;
+        rig.files.programs.insert("/guide/VELB");
+        rig.host.successorTakesHandOff = takesOver;
+        try {
+            runProgram(rig.runtime, "velb.exe");
+            ADD_FAILURE() << "not replaced";
+        } catch (const ProcessReplaced& replaced) {
+            EXPECT_EQ(replaced.hostPath, "/guide/VELB");
+        }
+        EXPECT_EQ(rig.terminal.handOffs, takesOver ? 1 : 0);
+        EXPECT_EQ(rig.terminal.releases, takesOver ? 0 : 1);
     }
 }
 

@@ -38,8 +38,10 @@ public:
     void resume() override { ++resumptions; }
     void release() override { ++releases; }
     void handOff() override { ++handOffs; }
+    bool showsScreen() const override { return screenShown; }
 
     CellGrid shown{};
+    bool screenShown = true;  // false: as a window too small for the screen
     int frames = 0, invalidations = 0, bells = 0, suspensions = 0, resumptions = 0, releases = 0,
         handOffs = 0;
     std::optional<Position> reportedCursor;  // what cursorPosition() answers
@@ -101,12 +103,14 @@ public:
     }
     ChildOutcome runChild(const std::string& program, const std::vector<std::string>& arguments,
                           ChildScreen& screen) override;
+    bool takesHandOff(const std::string&) override { return successorTakesHandOff; }
     Refusal replaceWith(const std::string& hostPath) override;
     void pauseMs(int milliseconds) override { pauses.push_back(milliseconds); }
     [[noreturn]] void exit(int status) override { throw ProcessEnded{status}; }
 
     std::map<std::string, std::string> env;
     bool inputIsConsole = true, outputIsConsole = true;
+    bool successorTakesHandOff = true;  // the program started by a hand-off is of this build
     std::string output;
     std::string errors;
     const MemoryTerminal* terminal = nullptr;  // whose releases are counted
