@@ -272,7 +272,7 @@ void PosixConsole::sendFrames() {
 void PosixConsole::repaint() {
     if (!hasDisplay()) return;
     if (window_ != Window::Fits) {
-        writeFrame(encoder_.notice(noticeLines(windowColumns_, windowRows_)));
+        writeFrame(encoder_.notice(noticeLines(windowColumns_, windowRows_), windowRows_));
         window_ = Window::NoticeShown;
         return;
     }

@@ -51,7 +51,7 @@ void FrameEncoder::invalidate() {
     largeCursor_.reset();
 }
 
-std::string FrameEncoder::notice(const std::vector<std::string>& lines) {
+std::string FrameEncoder::notice(const std::vector<std::string>& lines, int windowRows) {
     invalidate();
     std::string out = resetPrefix() + std::string(sequences::eraseScreen) + "\x1b[H";
     int row = 1;
@@ -59,7 +59,11 @@ std::string FrameEncoder::notice(const std::vector<std::string>& lines) {
         out += "\x1b[" + std::to_string(row++) + ";1H";
         for (char c : line) out += Renditions::asciiGlyph(static_cast<std::uint8_t>(c));
     }
-    return out += "\x1b[H";
+    // The cursor waits below the lines, so that whatever the shell writes once the guide is
+    // left from the notice (Ctrl+C, a signal) comes after them instead of over them; in a window
+    // they fill, after the last one.
+    if (row <= windowRows) out += "\x1b[" + std::to_string(row) + ";1H";
+    return out;
 }
 
 FrameTarget FrameEncoder::targetOf(const CellGrid& grid) const {

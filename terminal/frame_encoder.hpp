@@ -40,9 +40,10 @@ public:
     // A bell goes out with the next frame (one, however many were asked for).
     void bell() { bellPending_ = true; }
     // The bytes that blank the terminal and show lines of plain text instead of the grid (a
-    // window too small for it), from its top-left corner down, with the cursor back there. The
-    // next frame repaints everything.
-    std::string notice(const std::vector<std::string>& lines);
+    // window too small for it), from its top-left corner down in a window of `windowRows`,
+    // with the cursor at the start of the row below them where there is one. The next frame
+    // repaints everything.
+    std::string notice(const std::vector<std::string>& lines, int windowRows);
     // The bytes that give the terminal back as a shell expects it: autowrap on, colours reset,
     // the terminal's own cursor shape, the cursor shown, and the tab stops it had (where this
     // encoder may set stops of its own: those it was told were found).

@@ -815,7 +815,10 @@ class SmallWindowTest(FaultTest):
                 time.sleep(0.5)
                 self.assertFalse(session.ended(), "a key other than Ctrl+C ended the guide")
                 session.keys(key)
-                self.assert_ended(session, status)
+                screen = self.assert_ended(session, status)
+                # The shell's output follows the notice, which stays whole above it.
+                self.assertTrue(screen.text(1).startswith("Please make the window"),
+                                screen.dump())
                 session.close()
 
     def test_the_suspend_key_stops_the_guide_in_an_80x24_window(self):

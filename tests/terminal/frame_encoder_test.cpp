@@ -636,6 +636,11 @@ TEST(FrameEncoderTest, AClearScreenIsGivenBackInTheTerminalsColours) {
         }
         EXPECT_EQ(terminal.cursor().row, 1);
         EXPECT_EQ(terminal.cursor().column, 1);
+        // In a window the lines fill, the cursor stays after the last one: nothing scrolls.
+        terminal.play(encoder.notice({"Too", "small"}, 2));
+        EXPECT_EQ(terminal.glyphAt(1, 1), U'T');
+        EXPECT_EQ(terminal.cursor().row, 2);
+        EXPECT_EQ(terminal.cursor().column, 6);
         // Where the clear painted the guide's black, the erase follows the reset.
         if (kind.capabilities.backColourErase && kind.capabilities.colours != Colours::Monochrome) {
             EXPECT_NE(back.find("\x1b[0m\x1b[2J"), std::string::npos);
@@ -765,11 +770,14 @@ TEST(FrameEncoderTest, NoticeThenFullRepaint) {
     CellGrid grid = blankGrid();
     grid.at(1, 1).character = 'K';
     terminal.play(encoder.encode(grid));
-    const std::string notice = encoder.notice({"Too small\x1b"});
+    const std::string notice = encoder.notice({"Too small\x1b"}, 24);
     EXPECT_EQ(partsOf(notice).clears, 1);
     terminal.play(notice);
     EXPECT_EQ(terminal.glyphAt(1, 1), U'T');
     EXPECT_EQ(terminal.glyphAt(1, 10), U'?');
+    // What the shell writes after a way out from the notice lands below it.
+    EXPECT_EQ(terminal.cursor().row, 2);
+    EXPECT_EQ(terminal.cursor().column, 1);
     const std::string repaint = encoder.encode(grid);
     EXPECT_EQ(repaint.rfind(encoder.resetPrefix(), 0), 0u);
     terminal.play(repaint);
