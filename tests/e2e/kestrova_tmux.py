@@ -988,17 +988,8 @@ def marked_processes(mark):
 def end_marked(mark):
     """Kills every process that carries the mark, until none is left or a while has passed;
     returns those still there, as (pid, command line)."""
-    for _ in range(100):  # a SIGKILL ends a process within moments
-        survivors = marked_processes(mark)
-        if not survivors:
-            return []
-        for pid in survivors:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except OSError:
-                pass
-        time.sleep(POLL)
-    return [(pid, _command_line(pid)) for pid in marked_processes(mark)]
+    survivors = leftovers.kill_until_gone(lambda: marked_processes(mark), rounds=100)
+    return [(pid, _command_line(pid)) for pid in survivors]
 
 
 def describe(processes):

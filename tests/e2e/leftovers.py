@@ -83,20 +83,26 @@ def processes_under(prefix, exclude=()):
     return found
 
 
-def end_processes(prefix, exclude=(), rounds=200):
-    """SIGKILLs the processes of `prefix` until none is left or `rounds` polls have passed;
-    returns those left."""
+def kill_until_gone(find, rounds):
+    """SIGKILLs the processes `find()` gives until it gives none or `rounds` polls have passed
+    (a SIGKILL ends a process within moments); returns what `find()` gives last."""
     for _ in range(rounds):
-        left = processes_under(prefix, exclude)
+        left = find()
         if not left:
-            return {}
+            return left
         for pid in left:
             try:
                 os.kill(pid, signal.SIGKILL)
             except OSError:
                 pass
         time.sleep(POLL)
-    return processes_under(prefix, exclude)
+    return find()
+
+
+def end_processes(prefix, exclude=(), rounds=200):
+    """SIGKILLs the processes of `prefix` until none is left or `rounds` polls have passed;
+    returns those left."""
+    return kill_until_gone(lambda: processes_under(prefix, exclude), rounds)
 
 
 def remove_folder(path):
