@@ -6,30 +6,25 @@
 #include <sys/stat.h>
 #include <cstdlib>
 #include <initializer_list>
-#include <optional>
+#include <string_view>
 
 namespace kestrova {
 
 namespace {
-
-std::optional<std::string> variable(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-}
 
 // The folders terminfo looks in for an entry, in its order: TERMINFO, ~/.terminfo, each of
 // TERMINFO_DIRS (an empty one is the system folder), then the system folders.
 std::vector<std::string> entryFolders() {
     constexpr const char* systemFolder = "/usr/share/terminfo";
     std::vector<std::string> folders;
-    if (auto dir = variable("TERMINFO")) folders.push_back(*dir);
-    if (auto home = variable("HOME")) folders.push_back(*home + "/.terminfo");
-    if (auto dirs = variable("TERMINFO_DIRS")) {
+    if (const char* dir = std::getenv("TERMINFO")) folders.emplace_back(dir);
+    if (const char* home = std::getenv("HOME")) folders.push_back(std::string(home) + "/.terminfo");
+    if (const char* variable = std::getenv("TERMINFO_DIRS")) {
+        const std::string_view dirs = variable;
         std::size_t start = 0;
         for (;;) {
-            const std::size_t colon = dirs->find(':', start);
-            const std::string dir = dirs->substr(start, colon - start);
+            const std::size_t colon = dirs.find(':', start);
+            const std::string dir(dirs.substr(start, colon - start));
             folders.push_back(dir.empty() ? systemFolder : dir);
             if (colon == std::string::npos) break;
             start = colon + 1;
