@@ -301,6 +301,16 @@ protected:
                 "KESTROVA_PROBE_GAP_MS=" + std::to_string(gapMs), "TERM=xterm-256color",
                 "LANG=C.UTF-8"};
     }
+
+    // Starts the guide's vela on the terminal and waits until its console has taken over.
+    ::testing::AssertionResult startVela(OnTerminal& terminal, int gapMs = 0) const {
+        terminal.start(dir_ / "guide", {(dir_ / "guide" / "vela").string()},
+                       consoleEnvironment(gapMs));
+        if (!terminal.started()) return ::testing::AssertionFailure() << "vela did not start";
+        if (!terminal.waitFor([&] { return hasLine(log(), "vela console handoff=unset"); }))
+            return ::testing::AssertionFailure() << "vela's console did not start";
+        return ::testing::AssertionSuccess();
+    }
 };
 
 // Keys typed ahead of the hand-off, read by `vela` and not used, reach `velb` first; keys typed
@@ -311,9 +321,7 @@ TEST_F(HandOffAtATerminal, KeysTypedAheadAndInTheGapReachTheNextProgram) {
     install("guide/vela");
     install("guide/velb");
     OnTerminal terminal;
-    terminal.start(dir_ / "guide", {(dir_ / "guide" / "vela").string()}, consoleEnvironment(500));
-    ASSERT_TRUE(terminal.started());
-    ASSERT_TRUE(terminal.waitFor([&] { return hasLine(log(), "vela console handoff=unset"); }));
+    ASSERT_TRUE(startVela(terminal, 500));
     terminal.type("abc");  // a paste: read by vela at once
     ASSERT_TRUE(terminal.waitFor([&] { return !lineOf(log(), "velb start").empty(); }));
     const std::size_t seen = terminal.output().size();
@@ -384,9 +392,7 @@ TEST_F(HandOffAtATerminal, AFailedLoadGivesTheTerminalBack) {
     std::ofstream(dir_ / "guide" / "velb") << "just some text\n";
     fs::permissions(dir_ / "guide" / "velb", fs::perms(0755));
     OnTerminal terminal;
-    terminal.start(dir_ / "guide", {(dir_ / "guide" / "vela").string()}, consoleEnvironment());
-    ASSERT_TRUE(terminal.started());
-    ASSERT_TRUE(terminal.waitFor([&] { return hasLine(log(), "vela console handoff=unset"); }));
+    ASSERT_TRUE(startVela(terminal));
     terminal.type("a");
     EXPECT_EQ(terminal.wait(), 255);
     // Written after the settings are back, so the line ends are the terminal's own again.
@@ -401,9 +407,7 @@ TEST_F(HandOffAtATerminal, ASignalJustAfterTheExecFindsTheTerminalGivenBack) {
     install("guide/vela");
     install("guide/velb");
     OnTerminal terminal;
-    terminal.start(dir_ / "guide", {(dir_ / "guide" / "vela").string()}, consoleEnvironment(500));
-    ASSERT_TRUE(terminal.started());
-    ASSERT_TRUE(terminal.waitFor([&] { return hasLine(log(), "vela console handoff=unset"); }));
+    ASSERT_TRUE(startVela(terminal, 500));
     terminal.type("a");
     const fs::path exe = fs::path("/proc") / std::to_string(terminal.pid()) / "exe";
     ASSERT_TRUE(terminal.waitFor([&] {
@@ -426,9 +430,7 @@ TEST_F(HandOffAtATerminal, AnotherProgramGetsTheTerminalAsTheUserHadIt) {
         << "{ env | grep -c KESTROVA_HAND_OFF; stty -a; } > " << seen.string() << "\nexit 3\n";
     fs::permissions(dir_ / "guide" / "velb", fs::perms(0755));
     OnTerminal terminal;
-    terminal.start(dir_ / "guide", {(dir_ / "guide" / "vela").string()}, consoleEnvironment());
-    ASSERT_TRUE(terminal.started());
-    ASSERT_TRUE(terminal.waitFor([&] { return hasLine(log(), "vela console handoff=unset"); }));
+    ASSERT_TRUE(startVela(terminal));
     terminal.type("a");
     EXPECT_EQ(terminal.wait(), 3);
     EXPECT_TRUE(sameSettings(terminal.settingsNow(), terminal.settingsBefore()));
