@@ -42,7 +42,7 @@ class CompletionTest(unittest.TestCase):
         # was asked.
         command = ('compopt() { printf "compopt %s\\0" "$*"; }; source "$1"; shift; '
                    'COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); '
-                   'read -ra spec < <(complete -p "$1"); "${spec[2]}"; '
+                   'read -ra registered < <(complete -p "$1"); "${registered[2]}"; '
                    'printf "%s\\0" "${COMPREPLY[@]}"')
         result = kt.run_command(["bash", "--norc", "--noprofile", "-c", command, "bash", script,
                                  program] + list(words),
