@@ -767,6 +767,20 @@ def notice_of(screen):
     return " ".join(screen.text(r).strip() for r in lines)
 
 
+def written_line(path, what):
+    """The first line of a file a shell command writes, once the whole line is there: the shell
+    makes the file before the command writes into it."""
+    def whole():
+        try:
+            with open(path) as f:
+                return f.read().endswith("\n")
+        except OSError:
+            return False
+    wait_until(whole, what)
+    with open(path) as f:
+        return f.readline()
+
+
 def size_notice(width, height, leave="Press Ctrl+C to leave."):
     return "Please make the window at least 80 by 25 (it is %d by %d). %s" % (width, height, leave)
 
@@ -833,17 +847,15 @@ class SmallWindowTest(FaultTest):
         session.keys("C-z")
         session.wait_for_text("Stopped")
         answer(session, "stty -g > stopped")
-        wait_until(lambda: os.path.exists(os.path.join(work, "stopped")), "the shell's prompt")
+        written_line(os.path.join(work, "stopped"), "the shell's prompt")
         answer(session, "fg; echo $? > status")
         session.wait_for(lambda s: s.contains("Press Ctrl+C to leave."), "the notice again")
         session.keys("C-c")
-        wait_until(lambda: os.path.exists(os.path.join(work, "status")), "the guide's end")
-        with open(os.path.join(work, "status")) as f:
-            self.assertEqual(f.read().strip(), "0")  # the Break's end
+        status = written_line(os.path.join(work, "status"), "the guide's end")
+        self.assertEqual(status.strip(), "0")  # the Break's end
         answer(session, "stty -g > after")
-        wait_until(lambda: os.path.exists(os.path.join(work, "after")), "the shell's prompt")
-        with open(os.path.join(work, "before")) as b, open(os.path.join(work, "after")) as a:
-            self.assertEqual(a.read(), b.read())
+        after = written_line(os.path.join(work, "after"), "the shell's prompt")
+        self.assertEqual(after, written_line(os.path.join(work, "before"), "the first prompt"))
         answer(session, "exit")
         self.assertEqual(session.wait_exit(), 0)
 
